@@ -15,6 +15,16 @@ void keep_large_buffers() {
   // 256 MB still goes back.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // A thread's own arena gives its top back only past that threshold, which
+  // its heaps (64 MB at most) never reach, and malloc_trim() leaves that top
+  // alone too: what the request reader took would stay resident for good.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }
 
