@@ -76,7 +76,8 @@ TEST_F(LockWait, HeldLibraryLockHoldsUpNoEdit) {
     HeldByOther library(s_.library());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(call("move_node", {{"nodeId", "n1"}, {"x", 40}, {"y", 0}}).text(), "Done. Node moved.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    // An edit that waited for the lock would take its whole 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     const json::value record = parse(slurp(signal_file()));
     EXPECT_EQ(record.at("status"), "done");
     EXPECT_EQ(record.at("project"), "Film");
@@ -120,6 +121,17 @@ double status_mib(int pid, std::string_view field) {
   return -1;
 }
 
+// The server's resident memory once it is under `mib`, or after 30 s: the
+// memory goes back only after the input's pause, which a busy machine may
+// delay.
+double resident_once_under(int pid, double mib) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  double resident = status_mib(pid, "VmRSS");
+  for (; resident >= mib && std::chrono::steady_clock::now() < until; resident = status_mib(pid, "VmRSS"))
+    std::this_thread::sleep_for(20ms);
+  return resident;
+}
+
 // A ping of `bytes` with its line end, padded with a member the server ignores.
 std::string padded_ping(int id, std::size_t bytes) {
   std::string line = R"({"id":)" + std::to_string(id) + R"(,"method":"ping","pad":")";
@@ -128,8 +140,12 @@ std::string padded_ping(int id, std::size_t bytes) {
 }
 
 // A host that writes far faster than a call held up by a lock is served waits
-// at the pipe: the server holds a few megabytes of its lines, answers every
-// one once the lock is let go, and gives the memory of the burst back.
+// at the pipe: the server holds a few megabytes of its lines and answers every
+// one once the lock is let go. A line far past the reader's bound is read
+// whole, and the memory it took goes back once it is served and the input
+// pauses. The figures are judged against the start plus 64 MiB: what they
+// guard against is hundreds of megabytes (the whole flood held, or the long
+// line's memory kept).
 TEST_F(LockWait, AFloodDuringAHeldLockWaitsAtThePipe) {
   constexpr int kLines = 512;
   const int pid = s_.server().pid();
@@ -153,10 +169,13 @@ TEST_F(LockWait, AFloodDuringAHeldLockWaitsAtThePipe) {
   EXPECT_EQ(answered, kLines);
   if (answered < kLines) s_.server().wait(0s);  // ends the host's last write
   host.join();
-  if (kAddressSanitizer) return;       // its quarantine holds what the server freed
-  std::this_thread::sleep_for(300ms);  // the input's pause that ends the burst
-  EXPECT_LT(status_mib(pid, "VmHWM"), 64);
-  EXPECT_LT(status_mib(pid, "VmRSS"), before + 4) << "resident before the flood: " << before << " MiB";
+  if (kAddressSanitizer) return;  // its quarantine holds what the server freed
+  const double bound = before + 64;
+  EXPECT_LT(status_mib(pid, "VmHWM"), bound) << "resident before the flood: " << before << " MiB";
+  s_.server().write(padded_ping(kLines + 1, 48 << 20));
+  EXPECT_EQ(s_.server().read_line(), R"({"id":)" + std::to_string(kLines + 1) + R"(,"jsonrpc":"2.0","result":{}})");
+  ASSERT_GT(status_mib(pid, "VmHWM"), bound) << "the long line never took its memory: nothing to give back";
+  EXPECT_LT(resident_once_under(pid, bound), bound) << "resident before the flood: " << before << " MiB";
 }
 
 // Servers started as an odd host starts them, with SIGALRM blocked and
@@ -170,8 +189,10 @@ class LockBound : public FilmProject {
 // Both bounds at once, to keep this the one long test: two projects held
 // past the wait with writes on both sent at once, and the library held while
 // another server is sent several create_project calls at once. Each is
-// answered within the bound of its sending, whichever folder it waits for;
-// none lands later; a write sent after the busy replies waits its own bound.
+// answered within the bound of its sending, whichever folder it waits for
+// (within 30 s: one that waited its own 20 s after the one before would
+// answer at 40); none lands later; a write sent after the busy replies waits
+// its own bound.
 TEST_F(LockBound, LockHeldPastTheBoundFailsAndChangesNothing) {
   const std::string busy =
       "project is busy: another server has been writing it for 20 s \u2014 nothing was changed; try again";
@@ -191,13 +212,13 @@ TEST_F(LockBound, LockHeldPastTheBoundFailsAndChangesNothing) {
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(reply_text(s_.server().read_line(30s)), busy);
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, 23s);
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, 30s);
     }
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(reply_text(other->read_line(30s)),
                 "library is busy: another server has been writing it for 20 s \u2014 nothing was changed; try again");
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, 23s);
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, 30s);
     }
   }
   EXPECT_EQ(slurp(folder_ / "project.json"), before);

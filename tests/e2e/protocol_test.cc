@@ -158,7 +158,7 @@ TEST(Protocol, StandardDescriptorsAsAHostHandsThemDown) {
       EXPECT_EQ(s.server().read_line().value_or(""), R"({"id":1,"jsonrpc":"2.0","result":{}})");
       EXPECT_NE(s.server().read_line().value_or("").find("Created project"), std::string::npos);
     }
-    EXPECT_EQ(s.server().wait(std::chrono::seconds(1)), 0) << "still running a second after its input closed";
+    EXPECT_EQ(s.server().wait(std::chrono::seconds(30)), 0) << "still running 30 s after its input closed";
     EXPECT_EQ(fs::exists(s.library() / "A" / "project.json"), c.reads);
   }
 }

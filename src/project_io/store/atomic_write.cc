@@ -8,6 +8,7 @@
 #include "project_io/store/os.h"
 #include "project_io/store/store.h"
 #include "project_io/store/temporaries.h"
+#include "util/time_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +18,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -150,7 +150,7 @@ WriteResult finish_write(BegunWrite begun) {
   const FileWrite& write = begun.write;
   WriteResult result = commit_attempt(write, std::move(begun.first));
   for (int n = 2; n <= 3 && !result && result.error().kind == WriteFailure::Kind::kNotWritten; ++n) {
-    std::this_thread::sleep_for(n == 2 ? 120ms : 240ms);
+    vemba_util::time_source().sleep_for(n == 2 ? 120ms : 240ms);
     result = commit_attempt(write, make_temp(write));
   }
   // A failed write may have left what a sweep removes.

@@ -1,6 +1,7 @@
 #include "project_io/store/folder_lock.h"
 #include "project_io/store/disk.h"
 #include "project_io/store/os.h"
+#include "util/time_source.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,14 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace vemba_core::project_io {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = vemba_util::TimeSource::Clock;
 
 struct FolderId {
   dev_t dev;
@@ -97,9 +97,9 @@ int flock_by(int fd, LockDeadline deadline) {
     if (disk().flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return errno;
-    const auto left = deadline - Clock::now();
+    const auto left = deadline - vemba_util::time_source().now();
     if (left <= Clock::duration::zero()) return EWOULDBLOCK;
-    std::this_thread::sleep_for(std::min<Clock::duration>(left, kRetryEvery));
+    vemba_util::time_source().sleep_for(std::min<Clock::duration>(left, kRetryEvery));
   }
 }
 

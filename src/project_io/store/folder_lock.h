@@ -4,6 +4,7 @@
 // lock when the holder dies.
 
 #include "project_io/json/json.h"
+#include "util/time_source.h"
 
 #include <chrono>
 #include <filesystem>
@@ -19,7 +20,7 @@ inline constexpr std::chrono::seconds kLockWait{20};
 /// When a wait for a lock gives up. A call's waits all end at one deadline:
 /// `kLockWait` from the moment its request came in.
 using LockDeadline = std::chrono::steady_clock::time_point;
-inline LockDeadline lock_deadline(LockDeadline from = std::chrono::steady_clock::now()) { return from + kLockWait; }
+inline LockDeadline lock_deadline(LockDeadline from = vemba_util::time_source().now()) { return from + kLockWait; }
 
 /// Why a lock was not taken: another process held it for the whole wait, or
 /// the system refused (its text).

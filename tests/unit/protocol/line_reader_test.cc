@@ -1,5 +1,7 @@
 #include "vemba_connector/protocol/line_reader.h"
 
+#include "support/fake_time.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,25 +52,31 @@ std::optional<std::string> text_of(const std::optional<LineReader::Line>& line) 
 }
 
 // A line is stamped when it comes in, not when the loop, busy with the line
-// before, takes it; a line cut in two is whole once its end comes.
+// before, takes it: on the test's clock, sent <= arrived < taken. A line cut
+// in two is whole once its end comes. Lines that never reach the bound ask
+// for no pause.
 TEST(LineReader, StampsEachLineWhenItComesIn) {
-  using Clock = std::chrono::steady_clock;
+  vemba_test::FakeTime time;
   Pipe pipe;
   const auto reader = reading(pipe.read_end());
   pipe.write("one\ntw");
   EXPECT_EQ(text_of(reader->next()), "one\n");
+  const int stamped = time.reads();
+  const auto sent = time.advance(1s);
   pipe.write("o\nthree\n");
-  const Clock::time_point sent = Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the call of "one"
+  ASSERT_TRUE(time.await_reads(stamped + 1)) << "not read while the loop was busy";
+  const auto taken = time.advance(1s);  // the call of "one"
   const auto two = reader->next();
   ASSERT_TRUE(two);
   EXPECT_EQ(two->text, "two\n");
-  EXPECT_LT(two->arrived - sent, std::chrono::milliseconds(150));
+  EXPECT_GE(two->arrived - sent, 0s) << "stamped before it was sent";
+  EXPECT_LT(two->arrived - sent, taken - sent) << "stamped when taken";
   EXPECT_EQ(text_of(reader->next()), "three\n");
   pipe.write("last, with no line end");
   pipe.close_write();
   EXPECT_EQ(text_of(reader->next()), "last, with no line end");
   EXPECT_EQ(reader->next(), std::nullopt);
+  EXPECT_TRUE(time.waits().empty());
 }
 
 // Input that never ends does not keep the reader from stopping.
@@ -125,8 +133,11 @@ std::size_t fill(int fd, std::string_view bytes, std::size_t& at) {
 
 // The reading stops once the lines waiting to be taken reach the bound, so a
 // host that writes faster than lines are taken waits at the pipe, and goes on
-// as lines are taken; every line comes whole and in order.
+// as lines are taken; every line comes whole and in order. Once such a burst
+// is under way, each wait for a line is the pause that tells the burst is
+// over (and the memory goes back).
 TEST(LineReader, ReadsAheadUpToItsBound) {
+  vemba_test::FakeTime time;
   const std::string input = numbered_lines(4 * LineReader::kReadAhead);
   Pipe pipe;
   ASSERT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
@@ -145,6 +156,9 @@ TEST(LineReader, ReadsAheadUpToItsBound) {
     ASSERT_EQ(text_of(reader->next()), input.substr(taken, std::min(kLine, written - taken)));
   }
   EXPECT_EQ(reader->next(), std::nullopt);
+  const auto waits = time.waits();
+  EXPECT_FALSE(waits.empty()) << "no pause asked after the burst";
+  for (const auto wait : waits) ASSERT_EQ(wait, LineReader::kBurstOver);
 }
 
 // A line longer than the bound comes whole, read on once the lines before it

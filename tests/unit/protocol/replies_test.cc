@@ -107,36 +107,47 @@ TEST(Envelopes, WholeOnANonBlockingOutputReadSlowly) {
                      written([&](Replies& r) { r.result(2, json::object()); }));
 }
 
-// The CPU time the calling thread has used.
-std::chrono::nanoseconds thread_cpu() {
+std::chrono::nanoseconds cpu_time(clockid_t clock) {
   timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  ::clock_gettime(clock, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // A full non-blocking output is waited on, not tried again and again: a reply
-// of a megabyte to a host that sleeps half a second before reading costs the
-// writer about what writing it to a ready pipe would.
+// of a megabyte to a host that sleeps before reading costs the writer about
+// what writing it to a ready pipe would. The host sleeps half a second, then
+// on while the process still spends CPU (a writer that spins gets its CPU
+// slowly on a busy machine), up to half a second of it: so a spin costs the
+// writer several times the bound however loaded the machine, and a writer
+// that waits costs what it always does.
 TEST(Envelopes, AFullNonBlockingOutputIsWaitedOn) {
+  using namespace std::chrono_literals;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
   const std::string text(1 << 20, 'a');
   std::chrono::nanoseconds writing{};
+  const auto spent_before = cpu_time(CLOCK_PROCESS_CPUTIME_ID);
   std::thread writer([&] {
-    const auto start = thread_cpu();
+    const auto start = cpu_time(CLOCK_THREAD_CPUTIME_ID);
     Replies(fds[1]).ok_text(1, text);
-    writing = thread_cpu() - start;
+    writing = cpu_time(CLOCK_THREAD_CPUTIME_ID) - start;
     ::close(fds[1]);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(500ms);
+  for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+    const auto spent = cpu_time(CLOCK_PROCESS_CPUTIME_ID);
+    if (spent - spent_before > 500ms) break;
+    std::this_thread::sleep_for(100ms);
+    if (cpu_time(CLOCK_PROCESS_CPUTIME_ID) - spent < 1ms) break;  // the writer waits
+  }
   std::string got;
   char piece[1 << 16];
   for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;) got.append(piece, static_cast<std::size_t>(n));
   writer.join();
   ::close(fds[0]);
   EXPECT_EQ(got, written([&](Replies& r) { r.ok_text(1, text); }));
-  EXPECT_LT(writing, std::chrono::milliseconds(100));
+  EXPECT_LT(writing, 100ms);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "project_io/store/folder_lock.h"
 
 #include "support/failing_disk.h"
+#include "support/fake_time.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <thread>
 
 namespace vemba_core::project_io {
 namespace {
@@ -62,7 +61,13 @@ class OtherHolder {
     ::close(release_[1]);
   }
   bool held() const { return held_; }
-  void let_go() { (void)!::write(release_[1], "x", 1); }
+  /// Returns once the holder has let go and is gone.
+  void let_go() {
+    if (pid_ <= 0) return;
+    (void)!::write(release_[1], "x", 1);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   void kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
@@ -98,38 +103,24 @@ TEST(FolderLock, DiesWithItsHolder) {
   EXPECT_TRUE(free_for_others(dir.path()));
 }
 
-// Runs `body` in a child process, a single thread as the server is, while
-// this one runs `meanwhile`; the child's exit status, or none when it was
-// still running at `limit` (it is killed then), so that a wait that ignores
-// its bound fails the test instead of hanging it.
-std::optional<int> in_child(const std::function<int()>& body, const std::function<void()>& meanwhile,
-                            std::chrono::milliseconds limit) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  meanwhile();
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-}
+enum Took { kTaken = 0, kBusy = 1, kRefused = 2 };
 
-enum Took { kTaken = 0, kBusy = 1, kRefused = 2, kWrongFolder = 3 };
-
-int took(const std::expected<FolderLock, LockFailure>& lock) {
+Took took(const std::expected<FolderLock, LockFailure>& lock) {
   if (lock) return kTaken;
   return lock.error().busy ? kBusy : kRefused;
 }
 
-// Each holder lets go (or dies) while we wait within a long bound: the wait
-// ends with the lock, soon after (the waiter tries every few milliseconds).
-// A holder that keeps it fails the wait as busy, at its bound.
+// How often a waiter may try again: a lock let go is taken within this.
+constexpr auto kRetryEvery = 10ms;
+// A wait still going after this many pauses ignores its deadline; the holder
+// then lets go, so that it ends taken instead of running on.
+constexpr int kRunaway = 100'000;
+
+// Each holder lets go (or dies) during a pause of a long wait: the next try
+// takes the lock, each pause being at most 10 ms. A holder that keeps it
+// fails the wait as busy at its deadline: the pauses add up to the wait,
+// neither less nor more. Every pause is followed by a try (counted through
+// the disk). The time is the test's own, so a busy machine cannot stretch it.
 TEST(FolderLock, WaitsWithinItsBound) {
   struct Case {
     const char* name;
@@ -143,27 +134,27 @@ TEST(FolderLock, WaitsWithinItsBound) {
       {"held past the bound", nullptr, 300ms, kBusy},
       {"held, no wait", nullptr, 0ms, kBusy},
   };
+  constexpr int kEndsAt = 20;  // the pause during which the holder lets go
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vemba_test::TempDir dir;
     OtherHolder other(dir.path());
     ASSERT_TRUE(other.held());
-    const auto start = std::chrono::steady_clock::now();
-    auto released = start;
-    const auto outcome = in_child([&] { return took(lock_folder(dir.path(), after(c.wait))); },
-                                  [&] {
-                                    std::this_thread::sleep_for(200ms);
-                                    if (c.end_hold) c.end_hold(other);
-                                    released = std::chrono::steady_clock::now();
-                                  },
-                                  c.outcome == kTaken ? 5s : c.wait + 2s);
-    ASSERT_TRUE(outcome) << "still waiting past its bound";
-    EXPECT_EQ(*outcome, c.outcome);
-    if (c.outcome == kBusy) {
-      EXPECT_GE(std::chrono::steady_clock::now() - start, c.wait);
-    } else {
-      EXPECT_LT(std::chrono::steady_clock::now() - released, 150ms) << "taken late after it was let go";
-    }
+    vemba_test::FakeTime time;
+    vemba_test::FailingDisk disk;
+    time.on_pause([&](int n) {
+      if (c.end_hold && n == kEndsAt) c.end_hold(other);
+      if (n == kRunaway) other.kill();
+    });
+    const auto start = time.now();
+    EXPECT_EQ(took(lock_folder(dir.path(), start + c.wait)), c.outcome);
+    const auto pauses = time.pauses();
+    EXPECT_EQ(disk.count(vemba_test::DiskCall::kFlock), static_cast<int>(pauses.size()) + 1);
+    for (const auto pause : pauses) ASSERT_LE(pause, kRetryEvery) << "a lock let go would wait that long";
+    if (c.outcome == kTaken)
+      EXPECT_EQ(pauses.size(), std::size_t{kEndsAt}) << "not taken at the first try after it was let go";
+    else
+      EXPECT_EQ(time.now() - start, c.wait) << "the wait did not end at its deadline";
   }
 }
 
@@ -250,21 +241,25 @@ TEST(FolderLock, AFolderReplacedDuringTheWaitIsLockedAgain) {
     OtherHolder original(folder);
     std::optional<OtherHolder> copy_holder;
     if (copy_held) copy_holder.emplace(dir / "copy");
-    const auto outcome = in_child(
-        [&]() -> int {
-          auto lock = lock_folder(folder, after(1500ms));
-          if (!lock) return took(lock);
-          return lock->guards() && !free_for_others(folder) && free_for_others(dir / "old") ? kTaken : kWrongFolder;
-        },
-        [&] {
-          std::this_thread::sleep_for(200ms);
-          fs::rename(folder, dir / "old");
-          fs::rename(dir / "copy", folder);
-          original.let_go();
-        },
-        4s);
-    ASSERT_TRUE(outcome) << "still waiting past its bound";
-    EXPECT_EQ(*outcome, copy_held ? kBusy : kTaken);
+    vemba_test::FakeTime time;
+    time.on_pause([&](int n) {
+      if (n != 1) return;
+      fs::rename(folder, dir / "old");
+      fs::rename(dir / "copy", folder);
+      original.let_go();
+    });
+    const auto start = time.now();
+    auto lock = lock_folder(folder, start + 1500ms);
+    if (copy_held) {
+      ASSERT_FALSE(lock);
+      EXPECT_TRUE(lock.error().busy);
+      EXPECT_EQ(time.now() - start, 1500ms);
+    } else {
+      ASSERT_TRUE(lock) << lock.error().text;
+      EXPECT_TRUE(lock->guards());
+      EXPECT_FALSE(free_for_others(folder));
+      EXPECT_TRUE(free_for_others(dir / "old"));
+    }
   }
 }
 

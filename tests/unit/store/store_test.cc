@@ -3,6 +3,7 @@
 #include "project_io/model/document.h"
 #include "project_io/store/temporaries.h"
 #include "support/failing_disk.h"
+#include "support/fake_time.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 
 using vemba_test::DiskCall;
 using vemba_test::FailingDisk;
+using vemba_test::FakeTime;
 using vemba_test::list_names;
 using vemba_test::slurp;
 using vemba_test::TempDir;
@@ -31,15 +33,15 @@ TEST(AtomicWrite, ReplacesWholeAndLeavesNoTemporary) {
 }
 
 TEST(AtomicWrite, FailingTargetReturnsThirdAttemptAfterPauses) {
+  using namespace std::chrono_literals;
   TempDir dir;
   fs::create_directories(dir / "taken" / "child");  // a non-empty folder cannot be renamed over
-  const auto start = std::chrono::steady_clock::now();
+  FakeTime time;
   auto r = atomic_write(dir / "taken", "x");
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().text.starts_with("commit: ")) << r.error().text;
   EXPECT_EQ(r.error().kind, WriteFailure::Kind::kNotWritten);
-  EXPECT_GE(elapsed, std::chrono::milliseconds(360));
+  EXPECT_EQ(time.pauses(), (std::vector<FakeTime::Clock::duration>{120ms, 240ms}));
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"taken"});
 }
 

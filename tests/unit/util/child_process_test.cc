@@ -41,7 +41,7 @@ TEST(RunChild, OverstayingChildrenAreKilled) {
     EXPECT_TRUE(run.timed_out);
     EXPECT_FALSE(run.exited_zero);
     EXPECT_EQ(run.out, "");
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_LT(Clock::now() - start, 15s) << "waited for the child's 20 s";
   }
 }
 

@@ -1,6 +1,7 @@
 #include "vemba_connector/protocol/line_reader.h"
 
 #include "util/heap.h"
+#include "util/time_source.h"
 #include "vemba_connector/protocol/ready.h"
 
 #include <fcntl.h>
@@ -15,10 +16,6 @@ namespace vemba_connector {
 namespace {
 
 constexpr std::size_t kPiece = 1 << 16;
-
-// How long the input pauses, with every line of a burst taken, before its
-// memory is given back.
-constexpr std::chrono::milliseconds kBurstOver{100};
 
 // The write end of a pipe is never ready to be read, so a wait on it would
 // never end; a file open for writing only fails its first read anyway.
@@ -97,7 +94,7 @@ void LineReader::take_in(std::string_view piece, std::chrono::steady_clock::time
 
 void LineReader::end() {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (!partial_.empty()) queue_partial(std::chrono::steady_clock::now());
+  if (!partial_.empty()) queue_partial(vemba_util::time_source().now());
   ended_ = true;
   ready_.notify_one();
 }
@@ -108,7 +105,7 @@ bool LineReader::read_once(std::string& piece) {
   if (ready == Ready::kWake) return false;
   const ssize_t n = ::read(fd_, piece.data(), piece.size());
   if (n > 0) {
-    take_in(std::string_view(piece.data(), static_cast<std::size_t>(n)), std::chrono::steady_clock::now());
+    take_in(std::string_view(piece.data(), static_cast<std::size_t>(n)), vemba_util::time_source().now());
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) && ready != Ready::kFailed) return true;
@@ -122,7 +119,7 @@ std::optional<LineReader::Line> LineReader::next() {
   // The loop comes back for more only once the line before is served and
   // gone; nothing queued for a while then means the burst is over, not that
   // the reading is a moment behind.
-  if (burst_ && !ready_.wait_for(hold, kBurstOver, waiting)) {
+  if (burst_ && !vemba_util::time_source().wait_for(ready_, hold, kBurstOver, waiting)) {
     burst_ = false;
     hold.unlock();
     vemba_util::give_back_free_memory();

@@ -25,9 +25,10 @@ class LineReader {
   /// A line read after such a wait is stamped when it was read, not when the
   /// host wrote it. A single line longer than this is still read whole once
   /// no other line waits to be taken. When the loop has taken every line of a
-  /// burst that reached this bound and the input pauses (100 ms), the heap's
-  /// free memory is given back.
+  /// burst that reached this bound and the input pauses (`kBurstOver`), the
+  /// heap's free memory is given back.
   static constexpr std::size_t kReadAhead = std::size_t{4} << 20;
+  static constexpr std::chrono::milliseconds kBurstOver{100};
 
   struct Line {
     std::string text;  // with its "\n"; the last line may lack it
