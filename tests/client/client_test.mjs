@@ -66,10 +66,17 @@ async function expectProtocolError(promise, code, message) {
   });
 }
 
+// The catalogue's tools in order, as the golden descriptions hold them (the
+// end-to-end tests hold those to the server's tool table).
+const kCatalogue = fs
+  .readFileSync(path.join(here, "..", "data", "tool_descriptions.txt"), "utf8")
+  .split("\n")
+  .filter((line) => line.includes("\t"))
+  .map((line) => line.slice(0, line.indexOf("\t")));
+
 async function checkTools(client) {
   const { tools } = await client.listTools();
-  assert.equal(tools.length, 49);
-  assert.equal(new Set(tools.map((t) => t.name)).size, 49);
+  assert.deepEqual(tools.map((t) => t.name), kCatalogue);
   const ajv = new Ajv({ strict: true, allErrors: true });
   for (const tool of tools) {
     try {

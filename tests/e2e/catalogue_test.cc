@@ -1,4 +1,5 @@
 #include "support/session.h"
+#include "vemba_connector/tools/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -152,9 +153,10 @@ class ToolsList : public ::testing::Test {
 
 TEST_F(ToolsList, EveryDescriptorByteForByte) {
   const std::vector<Described> golden = golden_descriptions();
-  ASSERT_EQ(golden.size(), 49u);
-  ASSERT_EQ(std::size(kSchemas), 49u);
-  ASSERT_EQ(tools().size(), 49u);
+  const std::size_t catalogued = vemba_connector::tool_list().size();  // the rows of the tool table
+  ASSERT_EQ(golden.size(), catalogued);
+  ASSERT_EQ(std::size(kSchemas), catalogued);
+  ASSERT_EQ(tools().size(), catalogued);
 
   std::string array = "[";
   std::set<std::string> names;

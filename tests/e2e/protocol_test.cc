@@ -1,6 +1,7 @@
 // The message loop and the protocol methods, through the real binary.
 
 #include "support/session.h"
+#include "vemba_connector/tools/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST(Protocol, ToolsListIsTheCatalogue) {
   Session s;
   json::value r = s.request("tools/list", json::object{{"cursor", "x"}});
   const json::array& tools = r.as_object().at("result").as_object().at("tools").as_array();
-  ASSERT_EQ(tools.size(), 49u);
+  EXPECT_EQ(tools, vemba_connector::tool_list());
   EXPECT_EQ(tools.front().as_object().at("name"), "list_projects");
   EXPECT_EQ(tools.back().as_object().at("name"), "undo_last");
 }

@@ -3,6 +3,7 @@
 // editing tools.
 
 #include "e2e/board_fixture.h"
+#include "vemba_connector/tools/tools.h"
 
 #include <fmt/format.h>
 
@@ -40,7 +41,7 @@ class RoutingTest : public FilmTest {
 
 TEST_F(RoutingTest, EveryCataloguedToolIsServed) {
   const std::vector<std::string> names = catalogued();
-  ASSERT_EQ(names.size(), 49u);
+  ASSERT_EQ(names.size(), vemba_connector::tool_list().size());
   std::size_t editing = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -61,7 +62,7 @@ TEST_F(RoutingTest, EveryCataloguedToolIsServed) {
 
 TEST_F(RoutingTest, BatchTakesExactlyTheEditingTools) {
   const std::vector<std::string> names = catalogued();
-  ASSERT_EQ(names.size(), 49u);
+  ASSERT_EQ(names.size(), vemba_connector::tool_list().size());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const ToolReply r = edit("batch", fmt::format(R"({{"ops":[{{"tool":"{}"}}]}})", name));

@@ -68,7 +68,7 @@ TEST(DiskFaults, AtomicWrite) {
     plant(disk, c.call, c.call == DiskCall::kWrite ? ENOSPC : EIO, c.at, dir.path(), c.times);
     const WriteResult r = atomic_write(dir / "f.json", "new");
     EXPECT_EQ(r.has_value(), c.error == nullptr);
-    if (c.error) {
+    if (c.error && !r) {
       EXPECT_EQ(r.error().text, c.error);
       EXPECT_EQ(r.error().kind, c.replaced ? WriteFailure::Kind::kUnconfirmed : WriteFailure::Kind::kNotWritten);
     }
@@ -186,11 +186,13 @@ TEST(DiskFaults, AFolderMadeForAFailedWriteIsTakenBack) {
   write_file(dir / "project.json", "{}");
   FailingDisk disk;
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
-  EXPECT_EQ(write_project(dir.path(), dir.path(), new_document("B", ""), 3).error(),
-            "ensure history: sync folder: Input/output error");
+  const Status project = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
+  ASSERT_FALSE(project);
+  EXPECT_EQ(project.error(), "ensure history: sync folder: Input/output error");
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
-  EXPECT_EQ(write_asset_file(dir.path(), dir.path(), "a.png", "x").error(),
-            "ensure assets: sync folder: Input/output error");
+  const auto asset = write_asset_file(dir.path(), dir.path(), "a.png", "x");
+  ASSERT_FALSE(asset);
+  EXPECT_EQ(asset.error(), "ensure assets: sync folder: Input/output error");
   EXPECT_EQ(list_names(dir.path()), Names{"project.json"});
   EXPECT_EQ(slurp(dir / "project.json"), "{}");
 }

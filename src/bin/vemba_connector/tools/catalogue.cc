@@ -5,10 +5,18 @@
 namespace vemba_connector {
 namespace {
 
-// One row per tool, in the order announced: name, the handler that serves
-// it, annotation, description, properties (in the order announced), required.
-// The handler's kind says whether the project is loaded first and whether a
-// batch may run the tool (see catalogue.h).
+// One row per tool: name, the handler that serves it, annotation,
+// description, properties, required. The rows stand in the order "tools/list"
+// announces them, which hosts see and tests/data/tool_descriptions.txt
+// holds line for line: a row is never moved or sorted by name, and a new one
+// goes where that file puts it. Properties stand in their announced order
+// too. Hint::kReadOnly marks exactly the five tools announced read-only
+// (view_media, check_project, production_report, export, list_history); the
+// other tools that only read (list_projects, read_project, get_positions...)
+// are announced with no annotation, so a tool's hint never follows from what
+// it does. The handler's kind says whether the project is loaded first and
+// whether a batch may run the tool (see catalogue.h). Tests take the number of
+// tools from this table.
 // clang-format off
 const ToolSpec kTools[] = {
     {"list_projects", serve_list_projects, Hint::kNone,

@@ -1,6 +1,6 @@
 #pragma once
-// The 49 tools: the catalogue announced by "tools/list" and the dispatcher
-// of "tools/call". The table in catalogue.cc names each tool's handler.
+// The tools: the catalogue announced by "tools/list" and the dispatcher of
+// "tools/call". The table in catalogue.cc names each tool's handler.
 
 #include "project_io/json/json.h"
 #include "project_io/store/folder_lock.h"
