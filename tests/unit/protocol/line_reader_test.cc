@@ -119,12 +119,20 @@ std::string numbered_lines(std::size_t bytes) {
 }
 
 // Writes `bytes` from `at` on to the non-blocking `fd`, as a host that never
-// waits for replies would, until nothing more goes in for half a second; how
-// much went in.
-std::size_t fill(int fd, std::string_view bytes, std::size_t& at) {
+// waits for replies would: at least `floor` bytes, however long a busy machine
+// keeps the reader from making room (up to 30 s: a reader that never reads
+// that far fails the test then), and on until nothing more goes in for half a
+// second; how much went in.
+std::size_t fill(int fd, std::string_view bytes, std::size_t& at, std::size_t floor) {
   const std::size_t from = at;
+  const auto until = std::chrono::steady_clock::now() + 30s;
   pollfd room{fd, POLLOUT, 0};
-  while (at < bytes.size() && ::poll(&room, 1, 500) == 1) {
+  while (at < bytes.size()) {
+    const bool short_of_floor = at - from < floor && std::chrono::steady_clock::now() < until;
+    if (::poll(&room, 1, 500) != 1) {
+      if (short_of_floor) continue;
+      break;
+    }
     const ssize_t n = ::write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 1 << 16));
     if (n > 0) at += static_cast<std::size_t>(n);
   }
@@ -143,13 +151,13 @@ TEST(LineReader, ReadsAheadUpToItsBound) {
   ASSERT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
   const auto reader = reading(pipe.read_end());
   std::size_t written = 0, taken = 0;
-  const std::size_t ahead = fill(pipe.write_end(), input, written);
+  const std::size_t ahead = fill(pipe.write_end(), input, written, LineReader::kReadAhead * 3 / 4);
   // Beyond the bound: the pipe, and what the last read brought in.
-  EXPECT_GT(ahead, LineReader::kReadAhead * 3 / 4);
+  EXPECT_GE(ahead, LineReader::kReadAhead * 3 / 4);
   EXPECT_LT(ahead, LineReader::kReadAhead + (1 << 20));
   for (; taken < ahead / 2; taken += kLine) ASSERT_EQ(text_of(reader->next()), input.substr(taken, kLine));
-  const std::size_t more = fill(pipe.write_end(), input, written);
-  EXPECT_GT(more, taken / 2);
+  const std::size_t more = fill(pipe.write_end(), input, written, taken / 2);
+  EXPECT_GE(more, taken / 2);
   EXPECT_LT(more, taken + (1 << 18));
   pipe.close_write();
   for (; taken < written; taken += kLine) {
