@@ -15,7 +15,7 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 if(NOT command)
-  message(FATAL_ERROR "${SOURCE} is not in ${COMMANDS}: build the project first")
+  message(FATAL_ERROR "${SOURCE} is not in ${COMMANDS}, which configuring the build writes")
 endif()
 
 # The compiler, the build's flags but those that write a file or name the
@@ -36,27 +36,23 @@ endforeach()
 
 execute_process(COMMAND ${compiler} ${args} WORKING_DIRECTORY ${directory} RESULT_VARIABLE failed
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
-# -H lists every header read, one a line after its depth in dots, and GCC
-# ends with a list of headers without include guards; the rest is what the
-# compiler said.
-string(REGEX MATCHALL "[^\n]+" lines "${err}")
-set(said)
-set(in_guard_list FALSE)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^\\.+ (.*)$")
-    set(header ${CMAKE_MATCH_1})
-    string(FIND "${header}" "${FMT_INCLUDE}/fmt/" at)
-    if(header MATCHES "/fmt/[a-z_-]+\\.h$" AND NOT at EQUAL 0)
-      message(FATAL_ERROR "${SOURCE}: {fmt} is taken from ${header}, not from ${FMT_INCLUDE}")
-    endif()
-  elseif(line STREQUAL "Multiple include guards may be useful for:")
-    set(in_guard_list TRUE)
-  elseif(NOT (in_guard_list AND line MATCHES "^[^:]+$"))
-    string(APPEND said "${line}\n")
+# -H lists every header read, on a line of its own after its depth in dots
+# (each line's end doubled, so that one match cannot take the next one's).
+string(REPLACE "\n" "\n\n" lines "\n${err}\n")
+string(REGEX MATCHALL "\n\\.+ [^\n]*/fmt/[a-z_-]+\\.h\n" fmt_headers "${lines}")
+foreach(line IN LISTS fmt_headers)
+  string(REGEX REPLACE "^\n\\.+ (.*)\n$" "\\1" header "${line}")
+  string(FIND "${header}" "${FMT_INCLUDE}/fmt/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "${SOURCE}: {fmt} is taken from ${header}, not from ${FMT_INCLUDE}")
   endif()
 endforeach()
 if(failed)
+  # What the compiler said, without the headers read nor the headers without
+  # include guards that GCC lists at the end.
+  string(REGEX REPLACE "\n\\.+ [^\n]*" "" said "\n${err}")
+  string(REGEX REPLACE "Multiple include guards may be useful for:\n.*$" "" said "${said}")
   string(REPLACE ";" " " shown "${compiler};${args}")
-  message(FATAL_ERROR "${SOURCE} does not compile against the {fmt} of ${FMT_INCLUDE}:\n${said}"
+  message(FATAL_ERROR "${SOURCE} does not compile against the {fmt} of ${FMT_INCLUDE}:${said}\n"
                       "(in ${directory}: ${shown})")
 endif()
