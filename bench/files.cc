@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "util/transfer.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -14,7 +16,7 @@ namespace {
 
 std::expected<void, std::string> write_fd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), vemba_util::transfer_size(bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(fmt::format("write: {}", std::strerror(errno)));
@@ -43,7 +45,7 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
   if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd, chunk, vemba_util::transfer_size(sizeof chunk));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const std::string reason = std::strerror(errno);

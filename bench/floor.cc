@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "plain_json.h"
+#include "util/transfer.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -94,7 +95,7 @@ std::expected<int, std::string> run_io_floor(const std::filesystem::path& librar
     static std::string text;
     text.resize(static_cast<std::size_t>(info.st_size));
     for (std::size_t have = 0; have < text.size();) {
-      const ssize_t n = ::read(loaded, text.data() + have, text.size() - have);
+      const ssize_t n = ::read(loaded, text.data() + have, vemba_util::transfer_size(text.size() - have));
       if (n <= 0) return std::unexpected(fmt::format("read {}: {}", file.string(), std::strerror(errno)));
       have += static_cast<std::size_t>(n);
     }

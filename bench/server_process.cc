@@ -1,5 +1,7 @@
 #include "server_process.h"
 
+#include "util/transfer.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
@@ -98,7 +100,7 @@ std::expected<void, std::string> ServerProcess::send(std::string_view line) {
   text += '\n';
   std::string_view rest = text;
   while (!rest.empty()) {
-    const ssize_t n = ::write(in_, rest.data(), rest.size());
+    const ssize_t n = ::write(in_, rest.data(), vemba_util::transfer_size(rest.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(error_text("write request"));
@@ -120,7 +122,7 @@ std::expected<std::string, std::string> ServerProcess::receive() {
     scanned_ = buffer_.size();
     const std::size_t old = buffer_.size();
     buffer_.resize(old + (1 << 20));
-    const ssize_t n = ::read(out_, buffer_.data() + old, 1 << 20);
+    const ssize_t n = ::read(out_, buffer_.data() + old, vemba_util::transfer_size(1 << 20));
     buffer_.resize(old + static_cast<std::size_t>(n > 0 ? n : 0));
     if (n == 0) return std::unexpected("server closed its output");
     if (n < 0 && errno != EINTR) return std::unexpected(error_text("read reply"));

@@ -1,5 +1,7 @@
 #include "util/child_process.h"
 
+#include "util/transfer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -61,7 +63,7 @@ bool drain(int out_fd, int err_fd, Clock::time_point deadline, std::string& out)
     if (ready <= 0) return false;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      const ssize_t n = ::read(fds[i].fd, buf, transfer_size(sizeof buf));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         fds[i].fd = -1;  // poll skips negative descriptors

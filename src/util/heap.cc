@@ -4,6 +4,8 @@
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#elif defined(__APPLE__)
+#include <malloc/malloc.h>
 #endif
 
 namespace vemba_util {
@@ -25,6 +27,9 @@ void keep_large_buffers() {
 void give_back_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#elif defined(__APPLE__)
+  // No zone: every zone; a goal of 0: as much as it can.
+  malloc_zone_pressure_relief(nullptr, 0);
 #endif
 }
 

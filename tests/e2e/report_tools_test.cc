@@ -37,7 +37,9 @@ TEST_F(FilmTest, CheckProjectListsTheAssetsFolder) {
   write_file(assets / ".hidden", "x");
   write_file(assets / "orphan.jpg", "jpg");
   write_file(assets / "orphan.thumb.jpg", "jpg");
-  write_file(assets / "bad\xff.png", "x");
+  const std::error_code made = make_file(assets / "bad\xff.png");
+  if (made == std::errc::illegal_byte_sequence) GTEST_SKIP() << kNotUtf8Refused;
+  ASSERT_FALSE(made) << made.message();
   fs::create_directories(assets / "sub.png");
   fs::create_symlink(assets / "orphan.jpg", assets / "link.jpg");
   fs::create_symlink(assets / "gone.jpg", assets / "dead.jpg");

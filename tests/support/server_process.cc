@@ -1,5 +1,7 @@
 #include "support/server_process.h"
 
+#include "util/transfer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -130,7 +132,7 @@ ServerProcess::~ServerProcess() {
 
 void ServerProcess::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(in_fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(in_fd_, bytes.data(), vemba_util::transfer_size(bytes.size()));
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -151,7 +153,7 @@ std::optional<std::string> ServerProcess::read_line(std::chrono::milliseconds ti
     pollfd p{out_fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
     char buf[65536];
-    const ssize_t n = ::read(out_fd_, buf, sizeof buf);
+    const ssize_t n = ::read(out_fd_, buf, vemba_util::transfer_size(sizeof buf));
     if (n <= 0) return std::nullopt;
     pending_.append(buf, static_cast<std::size_t>(n));
   }

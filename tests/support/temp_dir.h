@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vemba_test {
@@ -30,5 +31,12 @@ void write_file(const fs::path& path, std::string_view bytes);
 std::string slurp(const fs::path& path);
 /// File names in a folder, sorted.
 std::vector<std::string> list_names(const fs::path& folder);
+
+/// Makes an empty file at `path`, in a folder that stands: the error of its
+/// creation, empty when made.
+std::error_code make_file(const fs::path& path);
+/// Why a test that makes a name that is not UTF-8 is skipped where the file
+/// system refuses such names, by the EILSEQ their creation returns (APFS).
+inline constexpr const char* kNotUtf8Refused = "the file system refuses names that are not UTF-8 (EILSEQ)";
 
 }  // namespace vemba_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,14 +37,33 @@ void set_poisoned(const char* start, std::size_t size, bool poisoned) {
 #endif
 }
 
+// Boost.JSON's memory resource is Boost.Container's type, whose heap
+// resource lives in a compiled library (built against one standard library
+// only), and std::pmr's is in Apple's C++ library only from macOS 14: this
+// one needs neither.
+class HeapResource final : public json::memory_resource {
+  void* do_allocate(std::size_t bytes, std::size_t align) override {
+    return ::operator new (bytes, std::align_val_t{align});
+  }
+  void do_deallocate(void* p, std::size_t, std::size_t align) override {
+    ::operator delete (p, std::align_val_t{align});
+  }
+  bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
+};
+
 }  // namespace
+
+json::memory_resource* heap_resource() {
+  static HeapResource heap;
+  return &heap;
+}
 
 // Blocks grow by doubling from 1 MB to 64 MB, so a small project takes
 // little and a large one few blocks; a value larger than a block gets a
 // block of its own.
 class DocumentArena::Resource final : public json::memory_resource {
  public:
-  Resource(std::size_t keep, std::pmr::memory_resource* upstream) : keep_(keep), upstream_(upstream) {}
+  Resource(std::size_t keep, json::memory_resource* upstream) : keep_(keep), upstream_(upstream) {}
   ~Resource() override {
     for (const Block& b : blocks_) release(b);
   }
@@ -107,7 +127,7 @@ class DocumentArena::Resource final : public json::memory_resource {
   bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
 
   const std::size_t keep_;
-  std::pmr::memory_resource* const upstream_;
+  json::memory_resource* const upstream_;
   std::vector<Block> blocks_;
   std::size_t current_ = 0;  // the block being filled
   std::size_t used_ = 0;     // bytes taken from it
@@ -121,7 +141,7 @@ struct boost::json::is_deallocate_trivial<vemba_core::project_io::DocumentArena:
 
 namespace vemba_core::project_io {
 
-DocumentArena::DocumentArena(std::size_t keep, std::pmr::memory_resource* upstream)
+DocumentArena::DocumentArena(std::size_t keep, json::memory_resource* upstream)
     : resource_(std::make_unique<Resource>(keep, upstream)) {}
 
 DocumentArena::~DocumentArena() = default;

@@ -6,19 +6,23 @@
 
 #include "project_io/json/json.h"
 
+#include <boost/json/memory_resource.hpp>
+
 #include <cstddef>
 #include <memory>
-#include <memory_resource>
 
 namespace vemba_core::project_io {
+
+/// Memory straight from operator new and delete, aligned as asked; lives
+/// until the process ends.
+json::memory_resource* heap_resource();
 
 class DocumentArena {
  public:
   /// Between documents keeps what the last one took, or `keep` bytes when
   /// that is more: an unusually large document's surplus is given back at
   /// the rewind after the next, smaller one. Blocks come from `upstream`.
-  explicit DocumentArena(std::size_t keep = kDefaultKeep,
-                         std::pmr::memory_resource* upstream = std::pmr::new_delete_resource());
+  explicit DocumentArena(std::size_t keep = kDefaultKeep, json::memory_resource* upstream = heap_resource());
   ~DocumentArena();
   DocumentArena(const DocumentArena&) = delete;
   DocumentArena& operator=(const DocumentArena&) = delete;

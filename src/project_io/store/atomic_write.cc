@@ -9,6 +9,7 @@
 #include "project_io/store/store.h"
 #include "project_io/store/temporaries.h"
 #include "util/time_source.h"
+#include "util/transfer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,7 +93,7 @@ void TempFile::close_file() {
 Status TempFile::write(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = disk().write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = disk().write(fd_, bytes.data() + done, vemba_util::transfer_size(bytes.size() - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected("write temp: " + os_error(errno));
@@ -105,7 +106,7 @@ Status TempFile::write(std::string_view bytes) {
 Status TempFile::copy_from(int from) {
   std::vector<char> piece(std::size_t{1} << 18);
   for (off_t at = 0;;) {
-    const ssize_t n = disk().pread(from, piece.data(), piece.size(), at);
+    const ssize_t n = disk().pread(from, piece.data(), vemba_util::transfer_size(piece.size()), at);
     if (n == 0) return {};
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -2,6 +2,7 @@
 
 #include "project_io/store/disk.h"
 #include "project_io/store/os.h"
+#include "util/transfer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,7 +72,7 @@ std::expected<std::string, std::string> read_all(const OpenFile& file) {
   std::size_t have = 0;
   for (;;) {
     if (have == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = disk().read(file.fd(), bytes.data() + have, bytes.size() - have);
+    const ssize_t n = disk().read(file.fd(), bytes.data() + have, vemba_util::transfer_size(bytes.size() - have));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -3,6 +3,7 @@
 #include "support/shortcuts.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 namespace vemba_core::project_io {

@@ -1,6 +1,7 @@
 #include "project_io/board/board.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 namespace vemba_core::project_io {

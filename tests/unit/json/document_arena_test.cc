@@ -6,25 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <memory_resource>
 #include <string>
 
 namespace vemba_core::project_io {
 namespace {
 
 // The heap, counting the bytes the arena holds of it.
-class CountingHeap final : public std::pmr::memory_resource {
+class CountingHeap final : public json::memory_resource {
  public:
   std::size_t held() const { return held_; }
 
  private:
   void* do_allocate(std::size_t bytes, std::size_t align) override {
     held_ += bytes;
-    return std::pmr::new_delete_resource()->allocate(bytes, align);
+    return heap_resource()->allocate(bytes, align);
   }
   void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
     held_ -= bytes;
-    std::pmr::new_delete_resource()->deallocate(p, bytes, align);
+    heap_resource()->deallocate(p, bytes, align);
   }
   bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
 

@@ -187,7 +187,10 @@ TEST(EnsureWithin, EscapeNamesTheResolvedPathAsText) {
   TempDir dir;
   const fs::path root = dir / "lib";
   fs::create_directories(root);
-  fs::create_directories(dir / "out\xFF");
+  std::error_code made;
+  fs::create_directories(dir / "out\xFF", made);
+  if (made == std::errc::illegal_byte_sequence) GTEST_SKIP() << vemba_test::kNotUtf8Refused;
+  ASSERT_FALSE(made) << made.message();
   fs::create_directory_symlink(dir / "out\xFF", root / "odd");
   EXPECT_EQ(ensure_within(root, root / "odd" / "project.json").error(),
             "path escapes library: " + fs::canonical(dir.path()).string() + "/out\uFFFD/project.json");

@@ -2,6 +2,7 @@
 
 #include "util/heap.h"
 #include "util/time_source.h"
+#include "util/transfer.h"
 #include "vemba_connector/protocol/ready.h"
 
 #include <fcntl.h>
@@ -103,7 +104,7 @@ bool LineReader::read_once(std::string& piece) {
   // A host may hand down a non-blocking descriptor: the wait covers it.
   const Ready ready = wait_ready(fd_, Direction::kRead, wake_[0]);
   if (ready == Ready::kWake) return false;
-  const ssize_t n = ::read(fd_, piece.data(), piece.size());
+  const ssize_t n = ::read(fd_, piece.data(), vemba_util::transfer_size(piece.size()));
   if (n > 0) {
     take_in(std::string_view(piece.data(), static_cast<std::size_t>(n)), vemba_util::time_source().now());
     return true;

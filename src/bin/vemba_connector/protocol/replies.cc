@@ -1,6 +1,7 @@
 #include "vemba_connector/protocol/replies.h"
 
 #include "util/base64.h"
+#include "util/transfer.h"
 #include "vemba_connector/protocol/ready.h"
 
 #include <unistd.h>
@@ -13,7 +14,7 @@ namespace vemba_connector {
 // reply is cut short.
 void Replies::write_all(std::string_view bytes) {
   while (!failed_ && !bytes.empty()) {
-    const ssize_t n = ::write(out_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(out_, bytes.data(), vemba_util::transfer_size(bytes.size()));
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
