@@ -21,6 +21,17 @@ std::size_t ByteSource::read(void* out, std::size_t n) {
     handed_ += n;
     return n;
   }
+  // A file empty at open is still asked once, so that a folder or a failing
+  // device tells its error; a byte it gained since is not handed out.
+  if (end_ == 0) {
+    char probe;
+    while (::pread(fd_, &probe, 1, 0) < 0)
+      if (errno != EINTR) {
+        error_ = std::strerror(errno);
+        break;
+      }
+    return 0;
+  }
   // By offset, so that a skip costs nothing and no one else's use of the
   // descriptor's position matters.
   std::size_t have = 0;

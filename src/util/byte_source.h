@@ -14,7 +14,8 @@ class ByteSource {
  public:
   /// The file open on `fd` (not taken over: the caller closes it) from its
   /// first byte to `size`, the size it had when opened; bytes it gains later
-  /// are never read, so a file that keeps growing cannot hold a reader.
+  /// are never read, so a file that keeps growing cannot hold a reader. One
+  /// empty at open is still read once, so that a folder tells its error.
   static ByteSource file(int fd, std::uint64_t size);
   /// Bytes in memory, which must outlive the source.
   static ByteSource bytes(std::string_view bytes);

@@ -61,14 +61,29 @@ TEST(ByteSource, AFileThatShrankEndsWhereItEnds) {
   EXPECT_EQ(source.error(), "");
 }
 
+// A folder's size is what its file system says, none on some: read at
+// either size, it tells why it cannot be read.
 TEST(ByteSource, AFailedReadKeepsTheSystemsText) {
   TempDir dir;
   Fd folder(dir.path());
-  ByteSource source = ByteSource::file(folder.fd, 4096);
-  char byte;
-  EXPECT_EQ(source.read(&byte, 1), 0u);
-  EXPECT_EQ(source.error(), "Is a directory");
-  EXPECT_EQ(source.read(&byte, 1), 0u);
+  for (const std::uint64_t size : {4096, 0}) {
+    SCOPED_TRACE(size);
+    ByteSource source = ByteSource::file(folder.fd, size);
+    char byte;
+    EXPECT_EQ(source.read(&byte, 1), 0u);
+    EXPECT_EQ(source.error(), "Is a directory");
+    EXPECT_EQ(source.read(&byte, 1), 0u);
+  }
+}
+
+TEST(ByteSource, AFileEmptyAtOpenStaysEmpty) {
+  TempDir dir;
+  write_file(dir / "f", "");
+  Fd file(dir / "f");
+  ByteSource source = ByteSource::file(file.fd, 0);
+  std::ofstream(dir / "f", std::ios::app) << "late";
+  EXPECT_EQ(read_all(source), "");
+  EXPECT_EQ(source.error(), "");
 }
 
 TEST(ByteSource, BytesInMemory) {
