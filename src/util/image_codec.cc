@@ -20,6 +20,22 @@ Format sniff(std::string_view b) {
   return Format::kUnknown;
 }
 
+std::expected<Picture, std::string> decode_as(Format format, ByteSource& source) {
+  switch (format) {
+    case Format::kPng:
+      return decode_png(source);
+    case Format::kJpeg:
+      return decode_jpeg(source);
+    case Format::kGif:
+      return decode_gif(source);
+    case Format::kWebp:
+      return decode_webp(source);
+    case Format::kUnknown:
+      break;
+  }
+  return std::unexpected(std::string("the image format could not be determined"));
+}
+
 template <class Sample>
 Sample sample_at(const std::uint8_t* p) {
   Sample s;
@@ -68,20 +84,26 @@ std::expected<void, std::string> check_decode_size(std::uint64_t width, std::uin
   return {};
 }
 
+std::expected<Picture, DecodeFailure> decode_image(ByteSource& source) {
+  // The longest signature told apart: RIFF, a size and WEBP.
+  char first[12];
+  const std::string_view head(first, source.read(first, sizeof first));
+  if (!source.error().empty()) return std::unexpected(DecodeFailure{DecodeFailure::Kind::kRead, source.error()});
+  source.rewind();
+  // A source that starts like no picture is refused here, read no further.
+  auto picture = decode_as(sniff(head), source);
+  if (picture) return std::move(*picture);
+  // A decoder sees a failed read as data that ends early; the read's own
+  // text says more.
+  if (!source.error().empty()) return std::unexpected(DecodeFailure{DecodeFailure::Kind::kRead, source.error()});
+  return std::unexpected(DecodeFailure{DecodeFailure::Kind::kImage, std::move(picture.error())});
+}
+
 std::expected<Picture, std::string> decode_image(std::string_view bytes) {
-  switch (sniff(bytes)) {
-    case Format::kPng:
-      return decode_png(bytes);
-    case Format::kJpeg:
-      return decode_jpeg(bytes);
-    case Format::kGif:
-      return decode_gif(bytes);
-    case Format::kWebp:
-      return decode_webp(bytes);
-    case Format::kUnknown:
-      break;
-  }
-  return std::unexpected(std::string("the image format could not be determined"));
+  ByteSource source = ByteSource::bytes(bytes);
+  auto picture = decode_image(source);
+  if (!picture) return std::unexpected(std::move(picture.error().text));
+  return std::move(*picture);
 }
 
 Size fit_size(Size picture, std::uint32_t max_px) {

@@ -1,8 +1,10 @@
 #pragma once
-// Pictures: decoding PNG, JPEG, GIF and WebP from memory (the format told by
-// the content), shrinking to a bound, PNG encoding in the picture's own pixel
-// layout. The decoders are in image_decoders.cc and png.cc, the one libspng
-// wrapper.
+// Pictures: decoding PNG, JPEG, GIF and WebP (the format told by the first
+// bytes) as far as each decoder asks, shrinking to a bound, PNG encoding in
+// the picture's own pixel layout. The decoders are in image_decoders.cc and
+// png.cc, the one libspng wrapper.
+
+#include "util/byte_source.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,12 @@ namespace vemba_util {
 /// Largest picture decoded, in pixels; the header is checked before any
 /// pixel memory is taken.
 inline constexpr std::uint64_t kMaxDecodePixels = 100'000'000;
+
+/// Largest WebP file decoded. libwebp decodes from memory only, so a WebP is
+/// held whole beside its pixels (an animation too, though only its first
+/// frame is shown): 32 MiB holds a lossy picture at the pixel bound (some 2.5
+/// bits a pixel) or a lossless photo of about 20 megapixels.
+inline constexpr std::uint64_t kMaxWebpBytes = 32u << 20;
 
 /// A picture decoded or drawn: rows top to bottom, samples interleaved.
 /// 16-bit samples are stored in host byte order.
@@ -36,8 +44,20 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-/// Decodes a PNG, JPEG, GIF (first frame) or WebP (first frame); the error
-/// describes why the bytes are not a picture.
+/// Why a source gave no picture: a read failed (`text` is the system's), or
+/// the bytes are no picture decoded here (`text` is the decoder's).
+struct DecodeFailure {
+  enum class Kind { kRead, kImage };
+  Kind kind;
+  std::string text;
+};
+
+/// Decodes a PNG, JPEG, GIF (first frame) or WebP (first frame). The format
+/// is told by the first bytes, and a source that starts like none is read no
+/// further; a picture is read only as far as its decoder asks, and PNG
+/// chunks that its pixels do not need are passed over unread.
+std::expected<Picture, DecodeFailure> decode_image(ByteSource& source);
+/// The same from bytes in memory; the error says why they are no picture.
 std::expected<Picture, std::string> decode_image(std::string_view bytes);
 
 /// The size a picture is shown at: unchanged when both sides fit `max_px`,

@@ -1,13 +1,21 @@
 #include "util/image_decoders.h"
 
+#include <fmt/format.h>
 #include <gif_lib.h>
-#include <turbojpeg.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+// jpeglib.h uses FILE and size_t without including their headers.
+#include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace vemba_util {
 namespace {
@@ -16,7 +24,133 @@ std::unexpected<std::string> failure(std::string_view text) { return std::unexpe
 
 // ---- JPEG ----
 
-using TjHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
+// A decompression that reads its source as libjpeg asks, through a buffer
+// refilled on demand, passing over the markers it does not need. Errors and
+// warnings both end it: a warning means damaged or truncated data, and a
+// half-grey picture is refused rather than shown. libjpeg reports either by a
+// jump back into `decode`.
+class JpegReader {
+ public:
+  explicit JpegReader(ByteSource& source) : source_(source), buffer_(kBuffer) {
+    cinfo_.err = jpeg_std_error(&errors_);
+    errors_.error_exit = &JpegReader::fail;
+    errors_.emit_message = &JpegReader::message;
+    jpeg_create_decompress(&cinfo_);
+    cinfo_.client_data = this;
+    input_.init_source = &JpegReader::ignore;
+    input_.fill_input_buffer = &JpegReader::fill;
+    input_.skip_input_data = &JpegReader::skip;
+    input_.resync_to_restart = jpeg_resync_to_restart;
+    input_.term_source = &JpegReader::ignore;
+    cinfo_.src = &input_;
+    progress_.progress_monitor = &JpegReader::progress;
+    cinfo_.progress = &progress_;
+  }
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+  ~JpegReader() { jpeg_destroy_decompress(&cinfo_); }
+
+  // No object with a destructor may live only between the setjmp and a jump
+  // back to it: the jump would skip its destructor.
+  bool decode(Picture& picture) {
+    if (setjmp(jump_)) return false;
+    jpeg_read_header(&cinfo_, TRUE);
+    if (auto ok = check_decode_size(cinfo_.image_width, cinfo_.image_height); !ok) {
+      error_ = std::move(ok.error());
+      return false;
+    }
+    const J_COLOR_SPACE in = cinfo_.jpeg_color_space;
+    cmyk_ = in == JCS_CMYK || in == JCS_YCCK;
+    cinfo_.out_color_space = in == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk_ ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo_);
+    picture.width = cinfo_.output_width;
+    picture.height = cinfo_.output_height;
+    picture.channels = static_cast<std::uint8_t>(cinfo_.output_components);
+    picture.depth = 8;
+    picture.pixels.resize(picture.row_bytes() * picture.height);
+    while (cinfo_.output_scanline < cinfo_.output_height) {
+      JSAMPROW row = picture.pixels.data() + std::size_t{cinfo_.output_scanline} * picture.row_bytes();
+      jpeg_read_scanlines(&cinfo_, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo_);
+    return true;
+  }
+
+  bool cmyk() const { return cmyk_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBuffer = 64u << 10;
+  // A progressive JPEG may hold any number of scans, each a pass over the
+  // whole picture; as many as a real encoder writes are allowed.
+  static constexpr int kMaxScans = 500;
+
+  static JpegReader& of(j_common_ptr cinfo) { return *static_cast<JpegReader*>(cinfo->client_data); }
+  static JpegReader& of(j_decompress_ptr cinfo) { return *static_cast<JpegReader*>(cinfo->client_data); }
+
+  [[noreturn]] static void stop(j_common_ptr cinfo, const char* text) {
+    JpegReader& self = of(cinfo);
+    self.error_ = text;
+    std::longjmp(self.jump_, 1);
+  }
+
+  static void fail(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    stop(cinfo, text);
+  }
+
+  // Level -1 is a warning; higher levels are traces, which are not kept.
+  static void message(j_common_ptr cinfo, int level) {
+    if (level < 0) fail(cinfo);
+  }
+
+  static void progress(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Progressive JPEG image has more than %d scans", kMaxScans);
+    stop(cinfo, text);
+  }
+
+  static void ignore(j_decompress_ptr) {}
+
+  // At the end, an end-of-image marker with libjpeg's warning of a file
+  // that ended early, which ends the decompression.
+  static boolean fill(j_decompress_ptr cinfo) {
+    JpegReader& self = of(cinfo);
+    std::size_t got = self.source_.read(self.buffer_.data(), self.buffer_.size());
+    if (got == 0) {
+      WARNMS(cinfo, JWRN_JPEG_EOF);
+      self.buffer_[0] = 0xFF, self.buffer_[1] = JPEG_EOI, got = 2;
+    }
+    self.input_.next_input_byte = self.buffer_.data();
+    self.input_.bytes_in_buffer = got;
+    return TRUE;
+  }
+
+  static void skip(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    JpegReader& self = of(cinfo);
+    const auto n = static_cast<std::size_t>(count);
+    if (n <= self.input_.bytes_in_buffer) {
+      self.input_.next_input_byte += n;
+      self.input_.bytes_in_buffer -= n;
+      return;
+    }
+    self.source_.skip(n - self.input_.bytes_in_buffer);
+    self.input_.bytes_in_buffer = 0;
+  }
+
+  ByteSource& source_;
+  std::vector<JOCTET> buffer_;
+  jpeg_decompress_struct cinfo_{};
+  jpeg_error_mgr errors_{};
+  jpeg_source_mgr input_{};
+  jpeg_progress_mgr progress_{};
+  std::jmp_buf jump_{};
+  std::string error_;
+  bool cmyk_ = false;
+};
 
 // libjpeg hands back Adobe CMYK as stored, inverted: C*K/255 is the red level.
 void cmyk_to_rgb(Picture& picture) {
@@ -32,19 +166,10 @@ void cmyk_to_rgb(Picture& picture) {
 
 // ---- GIF ----
 
-struct GifSource {
-  std::string_view bytes;
-  std::size_t at = 0;
-};
-
+// giflib asks for a few bytes at a time; fewer only at the end.
 int read_gif_bytes(GifFileType* gif, GifByteType* out, int wanted) {
-  auto* source = static_cast<GifSource*>(gif->UserData);
-  const std::size_t n =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), source->bytes.size() - source->at);
-  if (n == 0) return 0;
-  std::memcpy(out, source->bytes.data() + source->at, n);
-  source->at += n;
-  return static_cast<int>(n);
+  auto* source = static_cast<ByteSource*>(gif->UserData);
+  return static_cast<int>(source->read(out, static_cast<std::size_t>(std::max(wanted, 0))));
 }
 
 struct GifCloser {
@@ -142,35 +267,15 @@ std::expected<void, std::string> webp_first_frame(std::string_view bytes, Pictur
 
 }  // namespace
 
-std::expected<Picture, std::string> decode_jpeg(std::string_view bytes) {
-  TjHandle handle(tjInitDecompress(), tjDestroy);
-  if (!handle) return failure(tjGetErrorStr2(nullptr));
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  int width = 0, height = 0, subsampling = 0, colour_space = 0;
-  if (tjDecompressHeader3(handle.get(), data, bytes.size(), &width, &height, &subsampling, &colour_space) != 0)
-    return failure(tjGetErrorStr2(handle.get()));
-  if (auto ok = check_decode_size(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)); !ok)
-    return std::unexpected(ok.error());
-  const bool grey = colour_space == TJCS_GRAY;
-  const bool cmyk = colour_space == TJCS_CMYK || colour_space == TJCS_YCCK;
-  const int format = grey ? TJPF_GRAY : cmyk ? TJPF_CMYK : TJPF_RGB;
-  Picture picture{static_cast<std::uint32_t>(width),
-                  static_cast<std::uint32_t>(height),
-                  static_cast<std::uint8_t>(tjPixelSize[format]),
-                  8,
-                  {}};
-  picture.pixels.resize(picture.row_bytes() * picture.height);
-  // A warning means damaged or truncated data: refuse rather than show a
-  // half-grey picture.
-  if (tjDecompress2(handle.get(), data, bytes.size(), picture.pixels.data(), width, 0, height, format,
-                    TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
-    return failure(tjGetErrorStr2(handle.get()));
-  if (cmyk) cmyk_to_rgb(picture);
+std::expected<Picture, std::string> decode_jpeg(ByteSource& source) {
+  JpegReader reader(source);
+  Picture picture;
+  if (!reader.decode(picture)) return failure(reader.error());
+  if (reader.cmyk()) cmyk_to_rgb(picture);
   return picture;
 }
 
-std::expected<Picture, std::string> decode_gif(std::string_view bytes) {
-  GifSource source{bytes};
+std::expected<Picture, std::string> decode_gif(ByteSource& source) {
   int err = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, read_gif_bytes, &err));
   if (!gif) return gif_failure(err);
@@ -200,7 +305,14 @@ std::expected<Picture, std::string> decode_gif(std::string_view bytes) {
   }
 }
 
-std::expected<Picture, std::string> decode_webp(std::string_view bytes) {
+// libwebp decodes from memory only: the file is read whole, within its bound.
+std::expected<Picture, std::string> decode_webp(ByteSource& source) {
+  if (source.size() > kMaxWebpBytes)
+    return std::unexpected(
+        fmt::format("WebP file of {} bytes is over the limit of {} bytes", source.size(), kMaxWebpBytes));
+  std::string whole(static_cast<std::size_t>(source.size()), '\0');
+  whole.resize(source.read(whole.data(), whole.size()));
+  const std::string_view bytes = whole;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   WebPBitstreamFeatures features;
   if (VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &features); status != VP8_STATUS_OK)

@@ -5,17 +5,86 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vemba_util {
 namespace {
 
-// Ancillary chunks (text, profiles) are kept in memory while decoding.
-constexpr std::size_t kPngChunkCacheLimit = 64u << 20;
-constexpr std::size_t kPngChunkLimit = 0x7FFFFFFF;
-
 using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+
+// The PNG as the decoder is to see it: the signature and only the chunks its
+// pixels need. libspng reads every chunk before the pixels and keeps text and
+// profiles inflated in memory (a zTXt of a few hundred kilobytes inflates to a
+// gigabyte); its chunk limits would bound that only by refusing the whole
+// picture. So an ancillary chunk other than tRNS (text, ICC profile, time,
+// unknown) is passed over unread. Critical chunks, tRNS and anything that is
+// no well-formed chunk header go on as they are, for the decoder to judge.
+class PngChunkFilter {
+ public:
+  explicit PngChunkFilter(ByteSource& source) : source_(source) {}
+
+  static int read(spng_ctx*, void* user, void* out, std::size_t n) {
+    return static_cast<PngChunkFilter*>(user)->fill(static_cast<unsigned char*>(out), n);
+  }
+
+ private:
+  static constexpr std::size_t kHeader = 8;  // length and type
+
+  static std::uint32_t length_of(const unsigned char* header) {
+    return std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 | std::uint32_t{header[2]} << 8 | header[3];
+  }
+
+  static bool passed_over(const unsigned char* header) {
+    const unsigned char* type = header + 4;
+    for (int i = 0; i < 4; ++i)
+      if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
+    const bool ancillary = type[0] & 0x20;
+    return ancillary && length_of(header) <= 0x7FFFFFFF && std::memcmp(type, "tRNS", 4) != 0;
+  }
+
+  int fill(unsigned char* out, std::size_t n) {
+    while (n > 0) {
+      if (header_at_ < header_size_) {
+        const std::size_t take = std::min(n, header_size_ - header_at_);
+        std::memcpy(out, header_ + header_at_, take);
+        header_at_ += take, out += take, n -= take;
+      } else if (body_left_ > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, body_left_));
+        const std::size_t got = source_.read(out, want);
+        body_left_ -= got, out += got, n -= got;
+        if (got < want) return end();
+      } else if (!next_chunk()) {
+        return end();
+      }
+    }
+    return 0;
+  }
+
+  // Reads chunk headers, passing over the chunks not needed, up to the next
+  // one to hand on; false at the end. A header cut short goes on as it is.
+  bool next_chunk() {
+    for (;;) {
+      header_at_ = 0;
+      header_size_ = source_.read(header_, kHeader);
+      if (header_size_ < kHeader) return header_size_ > 0;
+      if (!passed_over(header_)) {
+        body_left_ = std::uint64_t{length_of(header_)} + 4;  // and its CRC
+        return true;
+      }
+      source_.skip(std::uint64_t{length_of(header_)} + 4);
+    }
+  }
+
+  int end() const { return source_.error().empty() ? SPNG_IO_EOF : SPNG_IO_ERROR; }
+
+  ByteSource& source_;
+  unsigned char header_[kHeader] = {};
+  std::size_t header_size_ = 0, header_at_ = 0;
+  std::uint64_t body_left_ = 8;  // the signature goes on as it is
+};
 
 std::unexpected<std::string> spng_failure(int err) { return std::unexpected(std::string(spng_strerror(err))); }
 
@@ -61,16 +130,19 @@ std::uint8_t png_colour_type(std::uint8_t channels) {
 
 }  // namespace
 
-std::expected<Picture, std::string> decode_png(std::string_view bytes) {
+std::expected<Picture, std::string> decode_png(ByteSource& source) {
   SpngContext ctx(spng_ctx_new(0), spng_ctx_free);
   if (!ctx) return std::unexpected(std::string("out of memory"));
-  spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
-  if (int e = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return spng_failure(e);
+  PngChunkFilter filter(source);
+  if (int e = spng_set_png_stream(ctx.get(), &PngChunkFilter::read, &filter)) return spng_failure(e);
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return spng_failure(e);
   if (auto ok = check_decode_size(ihdr.width, ihdr.height); !ok) return std::unexpected(ok.error());
+  // Asking for tRNS reads every chunk before the pixels.
   spng_trns trns{};
-  const PngLayout layout = png_layout(ihdr, spng_get_trns(ctx.get(), &trns) == 0);
+  const int has_trns = spng_get_trns(ctx.get(), &trns);
+  if (has_trns != 0 && has_trns != SPNG_ECHUNKAVAIL) return spng_failure(has_trns);
+  const PngLayout layout = png_layout(ihdr, has_trns == 0);
   std::size_t size = 0;
   if (int e = spng_decoded_image_size(ctx.get(), layout.format, &size)) return spng_failure(e);
   Picture picture{ihdr.width, ihdr.height, layout.channels, layout.depth, {}};

@@ -4,11 +4,14 @@
 
 #include "project_io/board/board.h"
 #include "project_io/json/text.h"
+#include "util/substring_search.h"
 
 #include <algorithm>
 
 namespace vemba_core::project_io {
 namespace {
+
+using vemba_util::SubstringSearch;
 
 constexpr std::size_t kMaxHits = 40;
 constexpr std::size_t kCharsBefore = 40;
@@ -33,10 +36,6 @@ std::string field_text(const json::value& node, std::string_view key) {
   return joined;
 }
 
-bool matches(std::string_view text, std::string_view q) {
-  return !text.empty() && to_lower(text).find(q) != std::string::npos;
-}
-
 // The characters [from, to) of valid UTF-8.
 std::string_view char_range(std::string_view text, std::size_t from, std::size_t to) {
   const std::string_view tail = text.substr(take_chars(text, from).size());
@@ -47,15 +46,13 @@ json::value hit(std::string_view id, std::string_view type, std::string_view tit
   return json::object{{"id", id}, {"type", type}, {"title", title}, {"snippet", std::move(snippet)}};
 }
 
-}  // namespace
-
-std::string snippet_around(std::string_view text, std::string_view q) {
-  const std::string lower = to_lower(text);
-  const std::size_t at = lower.find(q);
+// The excerpt of `text` around byte `at` of its lower-cased form, from its
+// start when `at` is npos.
+std::string excerpt(std::string_view text, std::string_view lower, std::size_t at) {
   // Lower-casing may change the length, so the place is counted in the
   // lower-cased text and capped to the stored one.
   const std::size_t n = char_count(text);
-  const std::size_t c = std::min(at == std::string::npos ? 0 : char_count(std::string_view(lower).substr(0, at)), n);
+  const std::size_t c = std::min(at == SubstringSearch::npos ? 0 : char_count(lower.substr(0, at)), n);
   const std::size_t from = c > kCharsBefore ? c - kCharsBefore : 0;
   const std::size_t to = std::min(n, c + kCharsFrom);
   std::string out;
@@ -66,17 +63,36 @@ std::string snippet_around(std::string_view text, std::string_view q) {
   return out;
 }
 
+// A field matches when it is not empty and its lower-cased form holds q;
+// the answer is then its excerpt.
+std::optional<std::string> snippet_if_found(std::string_view text, const SubstringSearch& q) {
+  if (text.empty()) return std::nullopt;
+  const std::string lower = to_lower(text);
+  const std::size_t at = q.find(lower);
+  if (at == SubstringSearch::npos) return std::nullopt;
+  return excerpt(text, lower, at);
+}
+
+}  // namespace
+
+std::string snippet_around(std::string_view text, std::string_view q) {
+  const std::string lower = to_lower(text);
+  return excerpt(text, lower, SubstringSearch(q).find(lower));
+}
+
 json::array search_project(const json::value& doc, std::string_view query) {
   json::array hits;
-  const std::string q = to_lower(trim_white(query));
-  if (q.empty()) return hits;
+  const std::string lower_query = to_lower(trim_white(query));
+  if (lower_query.empty()) return hits;
+  const SubstringSearch q(lower_query);
   if (const json::array* nodes = array_of(doc, "nodes"))
     for (const json::value& node : *nodes) {
       if (hits.size() >= kMaxHits) break;
       for (std::string_view key : kNodeFields) {
         const std::string field = field_text(node, key);
-        if (!matches(field, q)) continue;
-        hits.push_back(hit(text_of(node, "id"), node_type(node), text_of(node, "title"), snippet_around(field, q)));
+        auto snippet = snippet_if_found(field, q);
+        if (!snippet) continue;
+        hits.push_back(hit(text_of(node, "id"), node_type(node), text_of(node, "title"), std::move(*snippet)));
         break;
       }
     }
@@ -84,7 +100,8 @@ json::array search_project(const json::value& doc, std::string_view query) {
     for (const json::value& group : *groups) {
       if (hits.size() >= kMaxHits) break;
       const std::string_view name = text_of(group, "name");
-      if (matches(name, q)) hits.push_back(hit(text_of(group, "id"), "group", name, snippet_around(name, q)));
+      auto snippet = snippet_if_found(name, q);
+      if (snippet) hits.push_back(hit(text_of(group, "id"), "group", name, std::move(*snippet)));
     }
   return hits;
 }

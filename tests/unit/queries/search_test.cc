@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <time.h>
+
+#include <chrono>
+
 namespace vemba_core::project_io {
 namespace {
 
@@ -110,6 +114,43 @@ TEST(SearchProject, AtMostFortyHits) {
     ASSERT_EQ(hits.size(), 40u);
     EXPECT_EQ(text_of(hits[0], "id"), "n0");
     EXPECT_EQ(text_of(hits[39], "id"), cards == 39 ? "g1" : "n39");
+  }
+}
+
+// The processor time this thread has used: what a search costs, whatever
+// else the machine runs meanwhile.
+std::chrono::nanoseconds thread_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A body of one letter and a query of that letter's run and one other: a
+// search that compares each place of the body with most of the query takes
+// some ten million times a million steps (minutes), a linear one a moment.
+// The bound is a hang's, far from either.
+TEST(SearchProject, CostsTimeLinearInTheTextAndTheQuery) {
+  const std::string body(10'000'000, 'a');
+  const std::string query = std::string(1'000'000, 'a') + "b";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string hits;
+  };
+  const Case cases[] = {
+      {"no match", body, "[]"},
+      {"a match at the end", body + "B",
+       R"([{"id":"n1","snippet":"…)" + std::string(120, 'a') + R"(…","title":"","type":"vemba"}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json::value doc = json::object{{"nodes", json::array{json::object{{"id", "n1"}, {"body", c.body}}}}};
+    auto start = thread_time();
+    EXPECT_EQ(to_compact(search_project(doc, query)), c.hits);
+    EXPECT_LT(thread_time() - start, std::chrono::seconds(30));
+    start = thread_time();
+    snippet_around(c.body, query);
+    EXPECT_LT(thread_time() - start, std::chrono::seconds(30));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "project_io/json/json.h"
 #include "util/child_process.h"
 #include "vemba_connector/tools/handlers.h"
+#include "vemba_connector/tools/text_file.h"
 
 #include <fmt/format.h>
 
@@ -69,9 +70,11 @@ std::optional<std::string> extract_text(const fs::path& library, const fs::path&
   // another file.
   if (!is_confined_file(library, path)) return std::nullopt;
   if (has_text_extension(path.filename().string())) {
-    auto bytes = read_file(path);
-    if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
-    return std::string(take_chars(*bytes, kTextCap));
+    // Read whole, as far as the size at open, keeping only what the reply holds.
+    auto file = open_regular(path);
+    if (!file || !S_ISREG(file->status().st_mode)) return std::nullopt;
+    ByteSource source = ByteSource::file(file->fd(), file->size());
+    return read_utf8_prefix(source, kTextCap);
   }
   // Once the deadline has passed, run_child starts no further helper.
   const auto deadline = std::chrono::steady_clock::now() + kHelpersLimit;

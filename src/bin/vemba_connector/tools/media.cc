@@ -104,11 +104,17 @@ ToolResult serve_view_media(const Call& call, LoadedProject& project) {
   // name is left to the read, which fails on the folder itself.
   if (!name->empty() && !is_bare_name(*name))
     return ToolResult::fail(fmt::format("read {}: not a file in the assets folder", *name));
-  auto bytes = read_confined(project.library, assets / *name);
-  if (!bytes) return ToolResult::fail(fmt::format("read {}: {}", *name, bytes.error()));
+  auto where = confine(project.library, assets / *name);
+  if (!where) return ToolResult::fail(fmt::format("read {}: {}", *name, where.error()));
+  auto file = open_regular(*where);
+  if (!file) return ToolResult::fail(fmt::format("read {}: {}", *name, file.error()));
+  // Read as the decoder asks, never past the size at open.
+  ByteSource source = ByteSource::file(file->fd(), file->size());
   const std::uint32_t max_px = max_px_of(args);
-  auto picture = decode_image(*bytes);
-  if (!picture) return ToolResult::fail(fmt::format("not a decodable image ({}): {}", *name, picture.error()));
+  auto picture = decode_image(source);
+  if (!picture && picture.error().kind == DecodeFailure::Kind::kRead)
+    return ToolResult::fail(fmt::format("read {}: {}", *name, picture.error().text));
+  if (!picture) return ToolResult::fail(fmt::format("not a decodable image ({}): {}", *name, picture.error().text));
   const Size size = fit_size({picture->width, picture->height}, max_px);
   const Picture shown = shrink(std::move(*picture), size);
   auto png = encode_png(shown);
