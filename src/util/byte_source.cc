@@ -1,5 +1,7 @@
 #include "util/byte_source.h"
 
+#include "util/transfer.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ std::size_t ByteSource::read(void* out, std::size_t n) {
   // descriptor's position matters.
   std::size_t have = 0;
   while (have < n) {
-    const ssize_t got = ::pread(fd_, static_cast<char*>(out) + have, n - have, static_cast<off_t>(at_));
+    const ssize_t got = ::pread(fd_, static_cast<char*>(out) + have, transfer_size(n - have), static_cast<off_t>(at_));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error_ = std::strerror(errno);
