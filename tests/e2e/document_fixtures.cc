@@ -1,6 +1,7 @@
 #include "e2e/document_fixtures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vemba_test {
@@ -36,6 +37,14 @@ std::string tiny_pdf(std::string_view words) {
   }
   pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+std::string stand_ins_missing(bool pdf) {
+  const fs::path tools = VEMBA_TOOLS_DIR;
+  if (!fs::exists(tools / "mdls") || !fs::exists(tools / "mdimport"))
+    return "the build holds no stand-ins for mdls and mdimport (on macOS the server runs Spotlight's own)";
+  if (pdf && std::system("command -v pdftotext >/dev/null 2>&1") != 0) return "pdftotext is not installed";
+  return "";
 }
 
 }  // namespace vemba_test

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 namespace vemba_test {
 namespace {
 
@@ -174,6 +172,7 @@ class StandInTools : public ReadDocument {
 };
 
 TEST_F(StandInTools, ShowPlainFilesAndRefuseBinaryOnes) {
+  if (const std::string why = stand_ins_missing(false); !why.empty()) GTEST_SKIP() << why;
   asset("story.rtf", "{\\rtf1 Plain words}\n");
   asset("story.docx", std::string("PK\0\0binary", 10));
   EXPECT_EQ(read("rtf").text(), "{\\rtf1 Plain words}");
@@ -181,7 +180,7 @@ TEST_F(StandInTools, ShowPlainFilesAndRefuseBinaryOnes) {
 }
 
 TEST_F(StandInTools, ReadPdfTextThroughPdftotext) {
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  if (const std::string why = stand_ins_missing(true); !why.empty()) GTEST_SKIP() << why;
   asset("real.pdf", tiny_pdf("Scene one"));
   EXPECT_EQ(read("real").text(), "Scene one");
 }

@@ -1,3 +1,4 @@
+#include "e2e/document_fixtures.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST_F(ExampleLibrary, ListsItsProjectAndReadsBothDocuments) {
       "[\n  {\n    \"name\": \"Harbour Lights\",\n    \"project\": \"Harbour Lights\",\n    \"vembas\": 3\n  }\n]");
   EXPECT_EQ(call("read_document", {{"docId", "d207"}}).text(),
             "Harbour Lights: a short film about a lighthouse keeper who stops the light for one night.\n");
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  if (const std::string why = stand_ins_missing(true); !why.empty()) GTEST_SKIP() << why;
   // The card's PDF has no text of its own: only the extraction helpers read it.
   ToolReply pdf = call("read_document", {{"docId", "d208"}});
   EXPECT_FALSE(pdf.is_error());

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 namespace vemba_test {
 namespace {
@@ -48,7 +47,7 @@ class OddHost : protected FirstOnPath, public FilmProject {
 };
 
 TEST_F(OddHost, PdfTextComesThroughTheHelpers) {
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  if (const std::string why = stand_ins_missing(true); !why.empty()) GTEST_SKIP() << why;
   asset("scene.pdf", tiny_pdf("Scene one"));
   ToolReply reply = read_pdf();
   EXPECT_FALSE(reply.is_error());

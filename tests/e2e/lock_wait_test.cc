@@ -4,6 +4,7 @@
 // and a host that floods the input meanwhile waits at the pipe.
 
 #include "e2e/project_fixture.h"
+#include "support/process_memory.h"
 #include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -113,23 +114,27 @@ TEST_F(LockWait, AProjectReplacedDuringTheWaitIsWaitedForAgain) {
   EXPECT_EQ(slurp(s_.library() / "old" / "project.json"), before);
 }
 
-// A /proc/PID/status figure of the server ("VmRSS: 5120 kB"), in MiB.
-double status_mib(int pid, std::string_view field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field) && line[field.size()] == ':') return std::stod(line.substr(field.size() + 1)) / 1024;
-  return -1;
+// A figure that cannot be read is NaN, which fails every comparison.
+constexpr double kUnread = std::numeric_limits<double>::quiet_NaN();
+
+double memory_now(int pid) {
+  const auto memory = process_memory(pid);
+  return memory ? memory->now_mib : kUnread;
 }
 
-// The server's resident memory once it is under `mib`, or after 30 s: the
-// memory goes back only after the input's pause, which a busy machine may
-// delay.
-double resident_once_under(int pid, double mib) {
+double memory_peak(int pid) {
+  const auto memory = process_memory(pid);
+  return memory && memory->peak_mib ? *memory->peak_mib : kUnread;
+}
+
+// The server's memory once it is under `mib`, or after 30 s: the memory goes
+// back only after the input's pause, which a busy machine may delay.
+double memory_once_under(int pid, double mib) {
   const auto until = std::chrono::steady_clock::now() + 30s;
-  double resident = status_mib(pid, "VmRSS");
-  for (; resident >= mib && std::chrono::steady_clock::now() < until; resident = status_mib(pid, "VmRSS"))
+  double memory = memory_now(pid);
+  for (; memory >= mib && std::chrono::steady_clock::now() < until; memory = memory_now(pid))
     std::this_thread::sleep_for(20ms);
-  return resident;
+  return memory;
 }
 
 // A ping of `bytes` with its line end, padded with a member the server ignores.
@@ -150,7 +155,7 @@ TEST_F(LockWait, AFloodDuringAHeldLockWaitsAtThePipe) {
   constexpr int kLines = 512;
   const int pid = s_.server().pid();
   EXPECT_EQ(s_.request("ping", json::object(), 0).at("id"), 0);
-  const double before = status_mib(pid, "VmRSS");
+  const auto before = process_memory(pid);
   std::optional<HeldByOther> project(std::in_place, folder_);
   s_.server().send(call_line("move_node", kMove));
   std::atomic<int> sent = 0;
@@ -170,12 +175,14 @@ TEST_F(LockWait, AFloodDuringAHeldLockWaitsAtThePipe) {
   if (answered < kLines) s_.server().wait(0s);  // ends the host's last write
   host.join();
   if (kAddressSanitizer) return;  // its quarantine holds what the server freed
-  const double bound = before + 64;
-  EXPECT_LT(status_mib(pid, "VmHWM"), bound) << "resident before the flood: " << before << " MiB";
+  if (!before) GTEST_SKIP() << "the server's memory cannot be read here: " << before.error();
+  if (!before->peak_mib) GTEST_SKIP() << "the system keeps no peak of the server's memory here";
+  const double bound = before->now_mib + 64;
+  EXPECT_LT(memory_peak(pid), bound) << "before the flood: " << before->now_mib << " MiB";
   s_.server().write(padded_ping(kLines + 1, 48 << 20));
   EXPECT_EQ(s_.server().read_line(), R"({"id":)" + std::to_string(kLines + 1) + R"(,"jsonrpc":"2.0","result":{}})");
-  ASSERT_GT(status_mib(pid, "VmHWM"), bound) << "the long line never took its memory: nothing to give back";
-  EXPECT_LT(resident_once_under(pid, bound), bound) << "resident before the flood: " << before << " MiB";
+  ASSERT_GT(memory_peak(pid), bound) << "the long line never took its memory: nothing to give back";
+  EXPECT_LT(memory_once_under(pid, bound), bound) << "before the flood: " << before->now_mib << " MiB";
 }
 
 // Servers started as an odd host starts them, with SIGALRM blocked and
