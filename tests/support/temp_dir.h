@@ -2,6 +2,7 @@
 // A temporary folder that removes itself, with small file helpers.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,9 @@ void write_file(const fs::path& path, std::string_view bytes);
 std::string slurp(const fs::path& path);
 /// File names in a folder, sorted.
 std::vector<std::string> list_names(const fs::path& folder);
+/// Everything under `folder`, links not followed: each entry's path from
+/// there, with "dir", a link's target, or a file's bytes; entries named
+/// `except` anywhere are left out.
+std::map<std::string, std::string> tree_of(const fs::path& folder, std::string_view except = {});
 
 }  // namespace vemba_test

@@ -85,12 +85,12 @@ std::optional<std::string> extract_text(const fs::path& library, const fs::path&
 
 ToolResult serve_read_document(const Call& call, LoadedProject& project) {
   const std::string_view doc_id = Arguments(call.arguments).text("docId");
-  auto path = resolve_doc_path(project.folder, project.state, doc_id);
+  auto path = resolve_doc_path(project.folder.path(), project.state, doc_id);
   if (!path) return ToolResult::fail(not_found("document", doc_id).error());
   // Neither this server nor the indexer it runs reads a file outside the library.
-  if (auto inside = confine(project.library, *path); !inside)
+  if (auto inside = confine(project.library.path(), *path); !inside)
     return ToolResult::fail(fmt::format("read document {}: {}", doc_id, inside.error()));
-  auto text = extract_text(project.library, *path);
+  auto text = extract_text(project.library.path(), *path);
   if (!text)
     return ToolResult::fail(
         fmt::format("Could not extract text from document {} (not indexed yet or unsupported type).", doc_id));

@@ -97,14 +97,14 @@ ToolResult serve_view_media(const Call& call, LoadedProject& project) {
   const Arguments args(call.arguments);
   const std::string_view ref = args.text("ref");
   if (ref.empty()) return ToolResult::fail("missing 'ref' (an asset filename, or a node id whose first image to show)");
-  const fs::path assets = project.folder / kAssetsDir;
-  auto name = asset_for(project.library, assets, project.state, ref);
+  const fs::path assets = project.folder.path() / kAssetsDir;
+  auto name = asset_for(project.library.path(), assets, project.state, ref);
   if (!name) return ToolResult::fail(name.error());
   // Anything that could reach outside the assets folder is refused; an empty
   // name is left to the read, which fails on the folder itself.
   if (!name->empty() && !is_bare_name(*name))
     return ToolResult::fail(fmt::format("read {}: not a file in the assets folder", *name));
-  auto bytes = read_confined(project.library, assets / *name);
+  auto bytes = read_confined(project.library.path(), assets / *name);
   if (!bytes) return ToolResult::fail(fmt::format("read {}: {}", *name, bytes.error()));
   const std::uint32_t max_px = max_px_of(args);
   auto picture = decode_image(*bytes);
