@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ namespace io = vemba_core::project_io;
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-constexpr const char* kFilm = R"({"nodes": [{"id": "n1", "type": "vemba", "x": 0, "y": 0}]})";
+constexpr const char* kFilm = R"({"nodes": [{"id": "n1", "type": "vemba", "x": 0, "y": 0}],
+  "documents": [{"id": "d1", "src": "doc.txt"}, {"id": "d2", "src": "report.pdf"}]})";
 constexpr const char* kSignal = ".vemba-sync.json";
 
 // A library with the project "Film" (one card, one snapshot, one asset).
@@ -46,9 +48,14 @@ struct Library {
     write_file(lib / "Film" / ".vemba", "1\n");
     write_file(lib / "Film" / "project.json", kFilm);
     write_file(lib / "Film" / "assets" / "old.png", "x");
+    write_file(lib / "Film" / "assets" / "doc.txt", "inside text");
+    write_file(lib / "Film" / "assets" / "report.pdf", "inside report");
     write_file(lib / "Film" / ".vemba-history" / "snap-1.json", R"({"nodes": []})");
     write_file(outside / "project.json", R"({"name": "outside"})");
     write_file(outside / "settings.conf", "the user's settings");
+    write_file(outside / "old.png", "outside picture");
+    write_file(outside / "doc.txt", "outside text");
+    write_file(outside / "report.pdf", "outside report");
   }
   ToolResult call(const char* tool, const char* arguments) const {
     const std::vector<std::string> args{"vemba_connector", "--library", lib.path().string()};
@@ -63,10 +70,12 @@ struct Library {
     fs::create_directory(at / "assets");
     return at;
   }
-  // Puts a link to the outside folder at `name`, the folder there moved aside.
+  // Puts a link to outside at `at`, what stood there moved aside: to the
+  // outside file of the same name, else to the outside folder.
   void swap(const fs::path& at) const {
     fs::rename(at, at.string() + ".moved");
-    fs::create_directory_symlink(outside.path(), at);
+    const fs::path file = outside / at.filename().string();
+    fs::create_symlink(fs::exists(file) ? file : outside.path(), at);
   }
 };
 
@@ -214,10 +223,11 @@ TEST(WriteOutcomes, OnlyADeadServersDraftIsSwept) {
   EXPECT_FALSE(fs::exists(draft));
 }
 
-// A name swapped for a link to an outside folder between the check and the
-// use: at the project folder after its check, at assets/ just made, and at
-// the project folder once the snapshot is written. The call fails or stays
-// in what it holds; nothing outside changes and no temporary is left there.
+// A name swapped for a link to outside between the check and the use: the
+// project folder after its check, assets/ just made or listed, the project
+// folder once the snapshot is written, a media file and a document after
+// their check. The call fails or stays in what it holds; nothing outside
+// changes or is read.
 TEST(WriteOutcomes, ASwapNeverLeadsOutside) {
   struct Case {
     const char* name;
@@ -230,15 +240,20 @@ TEST(WriteOutcomes, ASwapNeverLeadsOutside) {
   const Case cases[] = {
       {"project folder after its check", "move_node", R"({"project": "Film", "nodeId": "n1", "x": 5, "y": 5})",
        DiskCall::kWalk, "Film", "path escapes library: {}/Film"},
-      {"project folder of a read after its check", "check_project", R"({"project": "Film"})", DiskCall::kWalk, "Film",
+      {"project folder of a read after its check", "get_outline", R"({"project": "Film"})", DiskCall::kWalk, "Film",
        "path escapes library: {}/Film"},
       {"assets just made", "write_asset", R"({"project": "Film", "filename": "settings.conf", "bytesBase64": "AAAA"})",
        DiskCall::kWalk, "Film/assets",
        // The folder it made was moved away from its name: it cannot be
        // taken back, and the reply says so.
        "ensure assets: path escapes library: {}/Film/assets; left behind: Film/assets"},
+      {"assets listed", "check_project", R"({"project": "Film"})", DiskCall::kWalk, "Film/assets", nullptr},
       {"project folder once the snapshot is written", "move_node",
        R"({"project": "Film", "nodeId": "n1", "x": 5, "y": 5})", DiskCall::kRename, "Film", nullptr},
+      {"media file after its check", "view_media", R"({"project": "Film", "ref": "old.png"})", DiskCall::kOpen,
+       "Film/assets/old.png", "read old.png: path escapes library: {}/Film/assets/old.png"},
+      {"document after its check", "read_document", R"({"project": "Film", "docId": "d1"})", DiskCall::kOpen,
+       "Film/assets/doc.txt", "read document d1: path escapes library: {}/Film/assets/doc.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +267,7 @@ TEST(WriteOutcomes, ASwapNeverLeadsOutside) {
         c.at,
         [&](const std::string& p) {
           if (c.at == DiskCall::kRename) return p.starts_with((l.lib / "Film" / ".vemba-tmp-").string());
-          return p == at.string() && (c.at != DiskCall::kWalk || fs::exists(at));
+          return p == at.string() && fs::exists(at);
         },
         [&](const std::string&) {
           if (!std::exchange(swapped, true)) l.swap(at);
@@ -264,10 +279,45 @@ TEST(WriteOutcomes, ASwapNeverLeadsOutside) {
       reply.replace(reply.find("{}"), 2, l.lib.path().string());
       EXPECT_EQ(r.text, reply);
     } else {
-      EXPECT_EQ(r.kind, ToolResult::Kind::kText) << r.text;
+      EXPECT_NE(r.kind, ToolResult::Kind::kError) << r.text;
+      EXPECT_EQ(r.text.find("settings.conf"), std::string::npos) << r.text;
+    }
+    if (std::string_view(c.swapped) == "Film" && !c.reply) {
       EXPECT_NE(slurp(l.lib / "Film.moved" / "project.json").find(R"("x": 5)"), std::string::npos);
     }
     EXPECT_EQ(tree_of(l.outside.path()), outside);
+  }
+}
+
+// The indexer takes only a path: it is handed the checked real path, and its
+// text is answered only while that path still names the file checked.
+TEST(WriteOutcomes, TheIndexerReadsOnlyWhatWasChecked) {
+  struct Case {
+    const char* name;
+    const char* mdls;  // the stand-in, given the path as $4
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"the name kept", "cat \"$4\"", "inside report"},
+      {"the name swapped for a link while it ran",
+       "mv \"$4\" \"$4.moved\"; ln -s \"$OUTSIDE/report.pdf\" \"$4\"; cat \"$4\"",
+       "read document d2: path escapes library: {}/Film/assets/report.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Library l;
+    TempDir tools;
+    write_file(tools / "mdls", std::string("#!/bin/sh\n") + c.mdls + "\n");
+    fs::permissions(tools / "mdls", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (tools.path().string() + ":" + path).c_str(), 1);
+    ::setenv("OUTSIDE", l.outside.path().c_str(), 1);
+    const ToolResult r = l.call("read_document", R"({"project": "Film", "docId": "d2"})");
+    ::setenv("PATH", path.c_str(), 1);
+    ::unsetenv("OUTSIDE");
+    std::string reply = c.reply;
+    if (const auto at = reply.find("{}"); at != std::string::npos) reply.replace(at, 2, l.lib.path().string());
+    EXPECT_EQ(r.text, reply);
   }
 }
 
