@@ -34,6 +34,8 @@ constexpr int kWalkFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC |
                            O_PATH;
 #elif defined(O_SEARCH)
                            O_SEARCH;
+#elif defined(O_EXEC)
+                           O_EXEC;
 #else
                            O_RDONLY;
 #endif

@@ -77,8 +77,8 @@ struct Located {
   fs::path path() const { return folder.path() / name; }
 };
 
-/// `path` checked as `confine` checks it (its links resolved, the result
-/// inside the library), then its folder walked from `root` (from `near`
+/// `path` checked (its links resolved once; the result, or for a missing
+/// entry its folder, inside the library), then its folder walked from `root` (from `near`
 /// when the folder lies in it). "path escapes library: …" for a link that
 /// leads outside, at the check or on the walk; else the system's text.
 std::expected<Located, std::string> locate(const Folder& root, const fs::path& path, const Folder* near = nullptr);

@@ -107,30 +107,6 @@ std::expected<Folder, std::string> reach_project(const Folder& root, std::string
   return folder;
 }
 
-std::expected<fs::path, std::string> confine(const fs::path& library, const fs::path& path) {
-  if (auto resolved = resolve(path)) {
-    if (!path_within(*resolved, library)) return std::unexpected(escapes(*resolved));
-    return resolved;
-  }
-  // Missing: the folder it would be made in must not lead outside either.
-  if (auto folder = resolve(path.parent_path()); folder && !path_within(*folder, library))
-    return std::unexpected(escapes(*folder / path.filename()));
-  return path;
-}
-
-std::expected<std::string, std::string> read_confined(const fs::path& library, const fs::path& path) {
-  auto where = confine(library, path);
-  if (!where) return std::unexpected(where.error());
-  return read_file(*where);
-}
-
-bool is_confined_file(const fs::path& library, const fs::path& path) {
-  if (holds_nul(path)) return false;
-  auto where = confine(library, path);
-  std::error_code ec;
-  return where && fs::is_regular_file(*where, ec);
-}
-
 std::expected<std::string, std::string> read_confined(const Folder& root, const fs::path& path, const Folder* near) {
   auto where = locate(root, path, near);
   if (!where) return std::unexpected(where.error());

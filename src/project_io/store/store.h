@@ -55,21 +55,13 @@ std::expected<fs::path, std::string> ensure_within(const fs::path& root, const f
 std::expected<fs::path, std::string> resolve_library(const fs::path& root);
 /// The library root, opened once by its canonical path; "library not found: {}".
 std::expected<Folder, std::string> open_library(const fs::path& root);
-/// `path` with every link resolved when it leads inside `library`, else
-/// "path escapes library: {}" with the resolved path. A path that does not
-/// resolve (missing, or a dangling link) comes back unchanged, so that the
-/// step using it reports the system's own error, unless its folder already
-/// leads outside.
-std::expected<fs::path, std::string> confine(const fs::path& library, const fs::path& path);
-/// `read_file` of the confined path.
-std::expected<std::string, std::string> read_confined(const fs::path& library, const fs::path& path);
-/// The same, reached from the held root: a link met on the way is "path
-/// escapes library: {}".
+/// The file at `path` read whole, reached from the held root (see
+/// `locate`): a link that leads outside, at the check or met on the way, is
+/// "path escapes library: {}".
 std::expected<std::string, std::string> read_confined(const Folder& root, const fs::path& path,
                                                       const Folder* near = nullptr);
-/// True when the confined path is a regular file (links followed); never for
-/// a path holding a NUL.
-bool is_confined_file(const fs::path& library, const fs::path& path);
+/// True when `path`, reached as `locate` reaches it, is a regular file (links
+/// inside the library followed); never for a path holding a NUL.
 bool is_confined_file(const Folder& root, const fs::path& path, const Folder* near = nullptr);
 
 /// The folder of the project `name`, checked (`ensure_within`) and walked
