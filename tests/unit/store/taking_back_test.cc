@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+
+#include <fmt/format.h>
 
 namespace vemba_core::project_io {
 namespace {
@@ -253,6 +256,56 @@ TEST(TakingBack, AssetsHoldOnlyTheUsersFiles) {
   ASSERT_TRUE(write_asset_file(dir.path(), dir.path(), "a.png", "x"));
   EXPECT_EQ(list_names(dir / "assets"),
             (Names{".vemba-tmp-notatag", "a.png", "cut.tmp-cut.mov", "take.tmp-0123456789abcdef-take.png"}));
+}
+
+// Every disk call of a clean create_project, failed in turn, once and from
+// that call on: a success made the whole project; an unconfirmed failure
+// made it too; any other failure left the library as it was, but for what
+// its reply names. The next call without the fault works.
+TEST(TakingBack, EachCallOfCreateProjectFailedInTurn) {
+  for (const bool root_exists : {true, false}) {
+    const auto library = [&](const TempDir& dir) {
+      if (root_exists) write_file(dir / "lib" / "Old" / ".vemba", "1\n");
+      return dir / "lib";
+    };
+    std::vector<DiskCall> calls;
+    {
+      TempDir dir;
+      const fs::path lib = library(dir);
+      FailingDisk disk;
+      ASSERT_TRUE(create_project(lib, "Pilot", ""));
+      for (const auto& call : disk.calls()) calls.push_back(call.first);
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const DiskCall call = calls[i];
+      const auto nth = static_cast<int>(std::count(calls.begin(), calls.begin() + static_cast<long>(i) + 1, call));
+      for (const bool once : {true, false}) {
+        SCOPED_TRACE(fmt::format("{}, call {} (kind {}, its {}), {}", root_exists ? "root there" : "no root", i,
+                                 static_cast<int>(call), nth, once ? "once" : "from there on"));
+        TempDir dir;
+        const fs::path lib = library(dir);
+        const auto before = tree_of(dir.path());
+        WriteOutcome<std::string> r;
+        {
+          FailingDisk disk;
+          disk.fail_where(
+              call, EIO, [](const std::string&) { return true; }, nth, once ? 1 : 0);
+          r = create_project(lib, "Pilot", "");
+        }
+        if (r || r.error().kind == WriteFailure::Kind::kUnconfirmed) {
+          EXPECT_EQ(list_names(lib / "Pilot"), (Names{".vemba", "assets", "project.json"}));
+        } else if (r.error().left_behind.empty()) {
+          EXPECT_EQ(tree_of(dir.path()), before) << r.error().text;
+        } else {
+          for (const std::string& left : r.error().left_behind) {
+            const fs::path at = fs::path(left).is_absolute() ? fs::path(left) : lib / left;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(at))) << left;
+          }
+        }
+        EXPECT_TRUE(create_project(lib, "Next", "")) << "the next call";
+      }
+    }
+  }
 }
 
 }  // namespace
