@@ -1,7 +1,7 @@
 // Every failure of the disk in a write gives its text and leaves the files as
-// they were, with no temporary behind: only a snapshot stored before a later
-// step failed stays, and a rename whose folder could not be synced, which is
-// never made again and whose text says the change was made.
+// they were, with nothing it made behind, its snapshot included; only a
+// rename whose folder could not be synced stays, which is never made again
+// and is told apart as unconfirmed.
 
 #include "project_io/store/store.h"
 
@@ -106,23 +106,21 @@ TEST(DiskFaults, WriteProject) {
     bool replaced;  // project.json holds the new document
   };
   const Names kSnapshot{"snap-3.json"};
-  const char* const kUnconfirmed =
-      "sync folder: Input/output error \u2014 the change was made, but the disk did not confirm it is stored; check "
-      "before trying again";
   const Case cases[] = {
       {"snapshot: open", DiskCall::kOpen, true, At::kTempIn, "create temp: Input/output error", {}, false},
       {"snapshot: write", DiskCall::kWrite, true, At::kTempIn, "write temp: Input/output error", {}, false},
       {"snapshot: fsync", DiskCall::kFsync, true, At::kTempIn, "fsync: Input/output error", {}, false},
       {"snapshot: rename", DiskCall::kRename, true, At::kTempIn, "commit: Input/output error", {}, false},
       // A snapshot that may not survive a power cut must not let the file
-      // it holds be replaced: the project is as it was.
-      {"snapshot: folder sync", DiskCall::kFsync, true, At::kFolder, "sync folder: Input/output error", kSnapshot,
-       false},
-      {"project: open", DiskCall::kOpen, false, At::kTempIn, "create temp: Input/output error", kSnapshot, false},
-      {"project: write", DiskCall::kWrite, false, At::kTempIn, "write temp: Input/output error", kSnapshot, false},
-      {"project: fsync", DiskCall::kFsync, false, At::kTempIn, "fsync: Input/output error", kSnapshot, false},
-      {"project: rename", DiskCall::kRename, false, At::kTempIn, "commit: Input/output error", kSnapshot, false},
-      {"project: folder sync", DiskCall::kFsync, false, At::kFolder, kUnconfirmed, kSnapshot, true},
+      // it holds be replaced: the project is as it was, and the snapshot of
+      // a write that did not happen is taken back.
+      {"snapshot: folder sync", DiskCall::kFsync, true, At::kFolder, "sync folder: Input/output error", {}, false},
+      {"project: open", DiskCall::kOpen, false, At::kTempIn, "create temp: Input/output error", {}, false},
+      {"project: write", DiskCall::kWrite, false, At::kTempIn, "write temp: Input/output error", {}, false},
+      {"project: fsync", DiskCall::kFsync, false, At::kTempIn, "fsync: Input/output error", {}, false},
+      {"project: rename", DiskCall::kRename, false, At::kTempIn, "commit: Input/output error", {}, false},
+      {"project: folder sync", DiskCall::kFsync, false, At::kFolder, "sync folder: Input/output error", kSnapshot,
+       true},
   };
   const std::string before = to_pretty(new_document("A", ""));
   const std::string after = to_pretty(new_document("B", ""));
@@ -136,9 +134,12 @@ TEST(DiskFaults, WriteProject) {
       ASSERT_TRUE(read_project(dir.path(), dir.path(), {}, &file));
       FailingDisk disk;
       plant(disk, c.call, EIO, c.at, c.in_history ? dir / ".vemba-history" : dir.path());
-      const Status r = write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
+      const WriteResult r =
+          write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), c.error);
+      EXPECT_EQ(r.error().text, c.error);
+      EXPECT_EQ(r.error().kind, c.replaced ? WriteFailure::Kind::kUnconfirmed : WriteFailure::Kind::kNotWritten);
+      EXPECT_TRUE(r.error().left_behind.empty());
       EXPECT_EQ(slurp(dir / "project.json"), c.replaced ? after : before);
       EXPECT_EQ(list_names(dir / ".vemba-history"), c.history);
       if (!c.history.empty()) {
@@ -167,11 +168,10 @@ TEST(DiskFaults, AnUnconfirmedWriteIsNotMadeAgain) {
       fs::rename(dir / "app-save", dir / "project.json");
     });
     disk.fail_where(DiskCall::kFsync, EIO, folder, 1, 1);
-    const Status r = write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
+    const WriteResult r = write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(),
-              "sync folder: Input/output error \u2014 the change was made, but the disk did not confirm it is stored; "
-              "check before trying again");
+    EXPECT_EQ(r.error().text, "sync folder: Input/output error");
+    EXPECT_EQ(r.error().kind, WriteFailure::Kind::kUnconfirmed);
     EXPECT_EQ(slurp(dir / "project.json"), "the app's save");
     EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), 1);
     EXPECT_EQ(list_names(dir / ".vemba-history"), Names{"snap-3.json"});
@@ -186,13 +186,13 @@ TEST(DiskFaults, AFolderMadeForAFailedWriteIsTakenBack) {
   write_file(dir / "project.json", "{}");
   FailingDisk disk;
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
-  const Status project = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
+  const auto project = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
   ASSERT_FALSE(project);
-  EXPECT_EQ(project.error(), "ensure history: sync folder: Input/output error");
+  EXPECT_EQ(project.error().text, "ensure history: sync folder: Input/output error");
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
   const auto asset = write_asset_file(dir.path(), dir.path(), "a.png", "x");
   ASSERT_FALSE(asset);
-  EXPECT_EQ(asset.error(), "ensure assets: sync folder: Input/output error");
+  EXPECT_EQ(asset.error().text, "ensure assets: sync folder: Input/output error");
   EXPECT_EQ(list_names(dir.path()), Names{"project.json"});
   EXPECT_EQ(slurp(dir / "project.json"), "{}");
 }
@@ -202,9 +202,9 @@ TEST(DiskFaults, ReadForSnapshot) {
   write_file(dir / "project.json", "{}");
   FailingDisk disk;
   disk.fail(DiskCall::kRead, EIO, "project.json");
-  const Status r = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
+  const WriteResult r = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "read for snapshot: Input/output error");
+  EXPECT_EQ(r.error().text, "read for snapshot: Input/output error");
   EXPECT_EQ(slurp(dir / "project.json"), "{}");
   EXPECT_EQ(list_names(dir / ".vemba-history"), Names{});
 }
@@ -233,10 +233,7 @@ TEST(DiskFaults, WriteAsset) {
       {"write", DiskCall::kWrite, At::kTempIn, "write temp: No space left on device", "old picture"},
       {"fsync", DiskCall::kFsync, At::kTempIn, "fsync: No space left on device", "old picture"},
       {"rename", DiskCall::kRename, At::kTempIn, "commit: No space left on device", "old picture"},
-      {"folder sync", DiskCall::kFsync, At::kFolder,
-       "sync folder: No space left on device \u2014 the change was made, but the disk did not confirm it is stored; "
-       "check before trying again",
-       "new picture"},
+      {"folder sync", DiskCall::kFsync, At::kFolder, "sync folder: No space left on device", "new picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,7 +243,7 @@ TEST(DiskFaults, WriteAsset) {
     plant(disk, c.call, ENOSPC, c.at, dir / "assets");
     auto r = write_asset_file(dir.path(), dir.path(), "a.png", "new picture");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(slurp(dir / "assets" / "a.png"), c.content);
     EXPECT_EQ(list_names(dir / "assets"), Names{"a.png"});
   }
@@ -288,11 +285,8 @@ TEST(DiskFaults, CreateProject) {
       {"project.json: rename", DiskCall::kRename, EIO, in_draft, "commit: Input/output error", false},
       // No one sees the draft yet: its failed sync changed nothing visible.
       {"draft: sync", DiskCall::kFsync, EIO, draft, "sync folder: Input/output error", false},
-      {"draft: rename in", DiskCall::kRename, EIO, draft, "commit: Input/output error", false},
-      {"library: sync", DiskCall::kFsync, EIO, library,
-       "sync folder: Input/output error \u2014 the project \"Pilot\" was created, but the disk did not confirm it is "
-       "stored; check before trying again",
-       true},
+      {"draft: rename in", DiskCall::kRenameNew, EIO, draft, "commit: Input/output error", false},
+      {"library: sync", DiskCall::kFsync, EIO, library, "sync folder: Input/output error", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,10 +296,13 @@ TEST(DiskFaults, CreateProject) {
     disk.fail_where(c.call, c.err, c.pick(dir.path()));
     const auto r = create_project(dir.path(), "Pilot", "");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(list_names(dir.path()), c.created ? (Names{"Old", "Pilot"}) : Names{"Old"});
     if (c.created) {
-      EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), 2);  // project.json, then the folder
+      EXPECT_EQ(r.error().kind, WriteFailure::Kind::kUnconfirmed);
+      EXPECT_EQ(r.error().done, "the project \"Pilot\" was created");
+      EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), 1);     // project.json
+      EXPECT_EQ(disk.count(DiskCall::kRenameNew, (dir / ".vemba-tmp-").string()), 1);  // then the folder
       EXPECT_EQ(text_of(*read_project(dir.path(), dir / "Pilot"), "name"), "Pilot");
       EXPECT_EQ(list_names(dir / "Pilot"), (Names{".vemba", "assets", "project.json"}));
     }
