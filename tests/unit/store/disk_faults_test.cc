@@ -1,17 +1,20 @@
 // Every failure of the disk in a write gives its text and leaves the files as
 // they were, with nothing it made behind, its snapshot included; only a
 // rename whose folder could not be synced stays, which is never made again
-// and is told apart as unconfirmed.
+// and is told apart as unconfirmed. The pauses between a write's attempts
+// are taken on the test's clock.
 
 #include "project_io/store/store.h"
 
 #include "project_io/model/document.h"
 #include "support/failing_disk.h"
+#include "support/fake_time.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 
 namespace vemba_core::project_io {
@@ -19,6 +22,7 @@ namespace {
 
 using vemba_test::DiskCall;
 using vemba_test::FailingDisk;
+using vemba_test::FakeTime;
 using vemba_test::list_names;
 using vemba_test::slurp;
 using vemba_test::TempDir;
@@ -46,24 +50,28 @@ TEST(DiskFaults, AtomicWrite) {
     const char* error;  // null: the write goes through
     bool replaced;      // f.json holds the new text
     int renames;        // made of temporaries, failed ones included
+    int attempts;       // each after a pause: 120 ms, then 240 ms
   };
   const Case cases[] = {
-      {"open", DiskCall::kOpen, At::kTempIn, 0, "create temp: Input/output error", false, 0},
-      {"write", DiskCall::kWrite, At::kTempIn, 0, "write temp: No space left on device", false, 0},
-      {"fsync", DiskCall::kFsync, At::kTempIn, 0, "fsync: Input/output error", false, 0},
-      {"rename", DiskCall::kRename, At::kTempIn, 0, "commit: Input/output error", false, 3},
+      {"open", DiskCall::kOpen, At::kTempIn, 0, "create temp: Input/output error", false, 0, 3},
+      {"write", DiskCall::kWrite, At::kTempIn, 0, "write temp: No space left on device", false, 0, 3},
+      {"fsync", DiskCall::kFsync, At::kTempIn, 0, "fsync: Input/output error", false, 0, 3},
+      {"rename", DiskCall::kRename, At::kTempIn, 0, "commit: Input/output error", false, 3, 3},
       // The rename is done: it is never made again, and the failure is
       // unconfirmed, not "nothing changed".
-      {"folder sync", DiskCall::kFsync, At::kFolder, 0, "sync folder: Input/output error", true, 1},
-      {"folder sync, once", DiskCall::kFsync, At::kFolder, 1, "sync folder: Input/output error", true, 1},
-      {"folder open", DiskCall::kOpen, At::kFolder, 0, "sync folder: Input/output error", true, 1},
-      {"write, once", DiskCall::kWrite, At::kTempIn, 1, nullptr, true, 1},
-      {"rename, twice", DiskCall::kRename, At::kTempIn, 2, nullptr, true, 3},
+      {"folder sync", DiskCall::kFsync, At::kFolder, 0, "sync folder: Input/output error", true, 1, 1},
+      {"folder sync, once", DiskCall::kFsync, At::kFolder, 1, "sync folder: Input/output error", true, 1, 1},
+      {"folder open", DiskCall::kOpen, At::kFolder, 0, "sync folder: Input/output error", true, 1, 1},
+      {"write, once", DiskCall::kWrite, At::kTempIn, 1, nullptr, true, 1, 2},
+      {"rename, twice", DiskCall::kRename, At::kTempIn, 2, nullptr, true, 3, 3},
   };
+  using namespace std::chrono_literals;
+  const std::vector<FakeTime::Clock::duration> kPauses{120ms, 240ms};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "f.json", "old");
+    FakeTime time;
     FailingDisk disk;
     plant(disk, c.call, c.call == DiskCall::kWrite ? ENOSPC : EIO, c.at, dir.path(), c.times);
     const WriteResult r = atomic_write(dir / "f.json", "new");
@@ -74,6 +82,7 @@ TEST(DiskFaults, AtomicWrite) {
     }
     EXPECT_EQ(slurp(dir / "f.json"), c.replaced ? "new" : "old");
     EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), c.renames);
+    EXPECT_EQ(time.pauses(), std::vector(kPauses.begin(), kPauses.begin() + (c.attempts - 1)));
     EXPECT_EQ(list_names(dir.path()), Names{"f.json"});
   }
 }
@@ -84,6 +93,7 @@ TEST(DiskFaults, AFolderWithoutASyncIsNoFailure) {
   for (const int err : {EACCES, EINVAL, ENOTSUP}) {
     SCOPED_TRACE(err);
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     disk.fail_exactly(DiskCall::kFsync, err, dir.path().string());
     disk.fail_exactly(DiskCall::kOpen, err, dir.path().string(), 2);
@@ -132,6 +142,7 @@ TEST(DiskFaults, WriteProject) {
       fs::create_directory(dir / ".vemba-history");
       ProjectFile file;
       ASSERT_TRUE(read_project(dir.path(), dir.path(), {}, &file));
+      FakeTime time;
       FailingDisk disk;
       plant(disk, c.call, EIO, c.at, c.in_history ? dir / ".vemba-history" : dir.path());
       const WriteResult r =
@@ -161,6 +172,7 @@ TEST(DiskFaults, AnUnconfirmedWriteIsNotMadeAgain) {
     fs::create_directory(dir / ".vemba-history");
     ProjectFile file;
     ASSERT_TRUE(read_project(dir.path(), dir.path(), {}, &file));
+    FakeTime time;
     FailingDisk disk;
     const auto folder = [&](const std::string& p) { return p == dir.path().string(); };
     disk.before(DiskCall::kFsync, folder, [&](const std::string&) {
@@ -184,6 +196,7 @@ TEST(DiskFaults, AnUnconfirmedWriteIsNotMadeAgain) {
 TEST(DiskFaults, AFolderMadeForAFailedWriteIsTakenBack) {
   TempDir dir;
   write_file(dir / "project.json", "{}");
+  FakeTime time;
   FailingDisk disk;
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
   const auto project = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
@@ -200,6 +213,7 @@ TEST(DiskFaults, AFolderMadeForAFailedWriteIsTakenBack) {
 TEST(DiskFaults, ReadForSnapshot) {
   TempDir dir;
   write_file(dir / "project.json", "{}");
+  FakeTime time;
   FailingDisk disk;
   disk.fail(DiskCall::kRead, EIO, "project.json");
   const WriteResult r = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
@@ -213,6 +227,7 @@ TEST(DiskFaults, ReadForSnapshot) {
 TEST(DiskFaults, ReadProject) {
   TempDir dir;
   write_file(dir / "project.json", "{}");
+  FakeTime time;
   FailingDisk disk;
   disk.fail(DiskCall::kRead, EIO, "project.json");
   const auto r = read_project(dir.path(), dir.path());
@@ -239,6 +254,7 @@ TEST(DiskFaults, WriteAsset) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "assets" / "a.png", "old picture");
+    FakeTime time;
     FailingDisk disk;
     plant(disk, c.call, ENOSPC, c.at, dir / "assets");
     auto r = write_asset_file(dir.path(), dir.path(), "a.png", "new picture");
@@ -292,6 +308,7 @@ TEST(DiskFaults, CreateProject) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "Old" / ".vemba", "1\n");
+    FakeTime time;
     FailingDisk disk;
     disk.fail_where(c.call, c.err, c.pick(dir.path()));
     const auto r = create_project(dir.path(), "Pilot", "");

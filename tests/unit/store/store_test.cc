@@ -89,6 +89,7 @@ TEST(AtomicWrite, RefusesWhatIsPlantedAtItsOwnTemporary) {
     TempDir dir, outside;
     write_file(outside / "keep.txt", "keep");
     write_file(dir / "f.json", "old");
+    FakeTime time;
     FailingDisk disk;
     disk.before(
         DiskCall::kOpen, [&](const std::string& p) { return p.find("/.vemba-tmp-") != std::string::npos; },
@@ -105,6 +106,7 @@ TEST(AtomicWrite, RefusesWhatIsPlantedAtItsOwnTemporary) {
 // file system takes can be written.
 TEST(AtomicWrite, WritesTheLongestNameTheFolderTakes) {
   TempDir dir;
+  FakeTime time;
   for (const std::size_t length : {128u, 200u, 255u}) {
     SCOPED_TRACE(length);
     const std::string name = std::string(length - 4, 'n') + ".png";

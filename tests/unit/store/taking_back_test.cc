@@ -8,6 +8,7 @@
 #include "project_io/model/document.h"
 #include "project_io/store/temporaries.h"
 #include "support/failing_disk.h"
+#include "support/fake_time.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ namespace {
 
 using vemba_test::DiskCall;
 using vemba_test::FailingDisk;
+using vemba_test::FakeTime;
 using vemba_test::list_names;
 using vemba_test::slurp;
 using vemba_test::TempDir;
@@ -62,6 +64,7 @@ TEST(TakingBack, CreateProjectOnAMissingRootLeavesNoRoot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     disk.fail_where(c.call, c.err, c.pick);
     const auto r = create_project(dir / "new" / "lib", "Pilot", "");
@@ -81,6 +84,7 @@ TEST(TakingBack, WhatCannotBeRemovedIsNamed) {
     SCOPED_TRACE("assets/ made by a failed asset write");
     TempDir dir;
     write_file(dir / "lib" / "P" / "project.json", "{}");
+    FakeTime time;
     FailingDisk disk;
     disk.fail(DiskCall::kWrite, ENOSPC, "/.vemba-tmp-");
     disk.fail_exactly(DiskCall::kUnlink, EIO, (dir / "lib" / "P" / "assets").string());
@@ -93,6 +97,7 @@ TEST(TakingBack, WhatCannotBeRemovedIsNamed) {
   {
     SCOPED_TRACE("a new library root and its parent");
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     disk.fail_where(DiskCall::kOpen, EIO, [](const std::string& p) { return p.ends_with("/.vemba"); });
     disk.fail(DiskCall::kUnlink, EIO, "/.vemba-tmp-");
@@ -113,6 +118,7 @@ TEST(TakingBack, AFolderAnotherProcessMadeOrFilledStays) {
   {
     SCOPED_TRACE("the library root made by another during its parent's sync");
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     const auto top = [&](const std::string& p) { return p == dir.path().string(); };
     disk.before(DiskCall::kFsync, top, [&](const std::string&) { fs::create_directory(dir / "a" / "lib"); });
@@ -127,6 +133,7 @@ TEST(TakingBack, AFolderAnotherProcessMadeOrFilledStays) {
     SCOPED_TRACE("assets/ filled by the app during the project folder's sync");
     TempDir dir;
     write_file(dir / "P" / "project.json", "{}");
+    FakeTime time;
     FailingDisk disk;
     const auto project = [&](const std::string& p) { return p == (dir / "P").string(); };
     disk.before(DiskCall::kFsync, project,
@@ -161,6 +168,7 @@ TEST(TakingBack, PersistentFaultsLeaveNoHistoryNorSnapshot) {
       write_file(dir / "P" / "project.json", to_pretty(new_document("A", "")));
       if (with_history) write_file(dir / "P" / ".vemba-history" / "snap-1.json", "{}");
       const auto before = tree_of(dir.path());
+      FakeTime time;
       FailingDisk disk;
       disk.fail(c.call, EIO, c.where);
       const WriteResult r = write_project(dir.path(), dir / "P", new_document("B", ""), 7);
@@ -190,6 +198,7 @@ TEST(TakingBack, TheFallbackRenameMovesOnWhenTheNameIsTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     disk.fail(DiskCall::kRenameNew, c.not_offered);
     bool planted = false;
@@ -230,6 +239,7 @@ TEST(TakingBack, AfterTheRenameInTheProjectStays) {
   for (const DiskCall call : {DiskCall::kOpen, DiskCall::kFsync}) {
     SCOPED_TRACE(call == DiskCall::kOpen ? "open of the root" : "sync of the root");
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     disk.fail_exactly(call, EIO, dir.path().string(), call == DiskCall::kOpen ? 3 : 1);
     const auto r = create_project(dir.path(), "Pilot", "");
@@ -272,6 +282,7 @@ TEST(TakingBack, EachCallOfCreateProjectFailedInTurn) {
     {
       TempDir dir;
       const fs::path lib = library(dir);
+      FakeTime time;
       FailingDisk disk;
       ASSERT_TRUE(create_project(lib, "Pilot", ""));
       for (const auto& call : disk.calls()) calls.push_back(call.first);
@@ -287,6 +298,7 @@ TEST(TakingBack, EachCallOfCreateProjectFailedInTurn) {
         const auto before = tree_of(dir.path());
         WriteOutcome<std::string> r;
         {
+          FakeTime time;
           FailingDisk disk;
           disk.fail_where(
               call, EIO, [](const std::string&) { return true; }, nth, once ? 1 : 0);

@@ -5,6 +5,7 @@
 
 #include "project_io/store/store.h"
 #include "support/failing_disk.h"
+#include "support/fake_time.h"
 #include "support/temp_dir.h"
 #include "vemba_connector/tools/tools.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using vemba_test::DiskCall;
 using vemba_test::FailingDisk;
+using vemba_test::FakeTime;
 using vemba_test::list_names;
 using vemba_test::slurp;
 using vemba_test::TempDir;
@@ -110,6 +112,7 @@ TEST(WriteOutcomes, AFailureChangesNothing) {
       Library l;
       if (!history && std::string_view(c.tool) != "restore_snapshot") fs::remove_all(l.lib / "Film" / ".vemba-history");
       const auto before = tree_of(l.lib.path(), kSignal);
+      FakeTime time;
       FailingDisk disk;
       disk.fail(c.call, EIO, c.where);
       const ToolResult r = l.call(c.tool, c.arguments);
@@ -124,6 +127,7 @@ TEST(WriteOutcomes, AFailureChangesNothing) {
 TEST(WriteOutcomes, WhatStaysIsNamed) {
   Library l;
   fs::remove_all(l.lib / "Film" / "assets");
+  FakeTime time;
   FailingDisk disk;
   disk.fail(DiskCall::kWrite, ENOSPC, "/.vemba-tmp-");
   disk.fail_exactly(DiskCall::kUnlink, EIO, (l.lib / "Film" / "assets").string());
@@ -153,6 +157,7 @@ TEST(WriteOutcomes, OpenProjectSaysWhatHappened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Library l;
+    FakeTime time;
     FailingDisk disk;
     if (c.reply)
       disk.fail_where(c.call, EIO, [&](const std::string& p) {
@@ -261,6 +266,7 @@ TEST(WriteOutcomes, ASwapNeverLeadsOutside) {
     if (std::string_view(c.tool) == "write_asset") fs::remove_all(l.lib / "Film" / "assets");
     const auto outside = tree_of(l.outside.path());
     const fs::path at = l.lib / c.swapped;
+    FakeTime time;
     FailingDisk disk;
     bool swapped = false;
     disk.before(
