@@ -50,7 +50,7 @@ std::expected<TempFile, WriteFailure> make_temp(const FileWrite& write, Journal&
 // Commits one attempt's temporary; one that does not commit goes with it.
 WriteResult commit_attempt(const FileWrite& write, std::expected<TempFile, WriteFailure> attempt) {
   if (!attempt) return std::unexpected(std::move(attempt.error()));
-  return attempt->commit(write.name, write.durability);
+  return attempt->commit(write.name, write.durability, write.kind);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ std::expected<TempFile, std::string> TempFile::create(const Folder& folder, Jour
   // hard link to a file elsewhere, is refused, never written.
   const int fd = disk().openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected("create temp: " + os_error(errno));
-  const Journal::Mark mark = journal.made_file(folder, name);
+  const Journal::Mark mark = journal.made_file(folder, name, fd);
   return TempFile(folder, std::move(name), fd, journal, mark);
 }
 
@@ -130,14 +130,17 @@ void TempFile::start_writeback() {
 #endif
 }
 
-WriteResult TempFile::commit(std::string_view target, Durability durability) {
+WriteResult TempFile::commit(std::string_view target, Durability durability, NameKind kind) {
   if (disk().fsync(fd_) != 0) return failed("fsync: " + os_error(errno));
   close_file();
   const std::string name(target);
   if (disk().renameat(folder_.fd(), name_.c_str(), folder_.fd(), name.c_str()) != 0)
     return failed("commit: " + os_error(errno));
   committed_ = true;
-  journal_->settle(mark_);
+  if (kind == NameKind::kMade)
+    journal_->renamed(mark_, name);
+  else
+    journal_->settle(mark_);
   if (durability == Durability::kFileOnly) return {};
   if (auto synced = sync_folder(folder_); !synced)
     return std::unexpected(WriteFailure{WriteFailure::Kind::kUnconfirmed, std::move(synced.error())});

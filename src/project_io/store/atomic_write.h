@@ -59,6 +59,12 @@ WriteFailure not_written(Journal& journal, std::string text);
 /// removed); an unconfirmed one keeps all of it.
 WriteFailure taken_back(Journal& journal, WriteFailure failure);
 
+/// What a write's target name is to its call: a file it replaces (the rename
+/// is the change, never taken back), or a name it made, that no entry had
+/// (a snapshot's, a draft's file): held by the call's journal once renamed
+/// in, so that a call that fails later takes it back.
+enum class NameKind { kReplaced, kMade };
+
 /// A temporary in the target's folder, created exclusively under a random
 /// name (see temporaries.h), so no planted file, link or other writer is ever
 /// written through. Held by the call's journal; removed when destroyed
@@ -85,7 +91,7 @@ class TempFile {
   /// Syncs the file and renames it over `target` in its folder ("fsync: …",
   /// "commit: …": nothing written), then with kDurable syncs that folder
   /// ("sync folder: …": unconfirmed).
-  WriteResult commit(std::string_view target, Durability durability);
+  WriteResult commit(std::string_view target, Durability durability, NameKind kind = NameKind::kReplaced);
 
  private:
   TempFile(Folder folder, std::string name, int fd, Journal& journal, Journal::Mark mark)
@@ -101,8 +107,8 @@ class TempFile {
 };
 
 /// One file's atomic write: its folder and name, what fills each attempt's
-/// temporary, how far its sync reaches and which temporaries its folder may
-/// hold.
+/// temporary, how far its sync reaches, which temporaries its folder may
+/// hold and whether the name is one the call makes.
 struct FileWrite {
   /// Writes a temporary's content; called again for each attempt.
   using Fill = std::function<Status(TempFile&)>;
@@ -112,6 +118,7 @@ struct FileWrite {
   Fill fill;
   Durability durability = Durability::kDurable;
   TempForms forms = TempForms::kEvery;
+  NameKind kind = NameKind::kReplaced;
 };
 
 /// A write whose first attempt is made: its temporary, filled and on its way

@@ -19,6 +19,14 @@ namespace vemba_core::project_io {
 
 namespace fs = std::filesystem;
 
+/// What stands at a name, whatever its name: its device and inode.
+struct EntryId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const EntryId&) const = default;
+};
+inline EntryId id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
 /// A held folder; copies share the one descriptor, closed with the last.
 class Folder {
  public:

@@ -20,23 +20,17 @@ namespace {
 
 using Clock = vemba_util::TimeSource::Clock;
 
-struct FolderId {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const FolderId&) const = default;
-};
-
 // Folders locked by this process: a second lock on one of them through another
 // descriptor would wait for ourselves.
-std::vector<FolderId>& held() {
-  static std::vector<FolderId> folders;
+std::vector<EntryId>& held() {
+  static std::vector<EntryId> folders;
   return folders;
 }
 
-std::optional<FolderId> id_of(int fd) {
+std::optional<EntryId> id_of(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
+  return project_io::id_of(st);
 }
 
 // What an error of opening or locking the folder means.
@@ -77,7 +71,7 @@ std::expected<FolderLock, LockFailure> refused(int err) {
 
 // Whether the folder's name still names the folder open as `id`: another
 // process may have put a copy in its place during the wait.
-bool still_named(const Folder& folder, const std::optional<FolderId>& id, std::optional<Folder>& now) {
+bool still_named(const Folder& folder, const std::optional<EntryId>& id, std::optional<Folder>& now) {
   if (!id) return true;
   auto again = folder.reopen();
   if (!again) return true;  // gone: what was locked is what the call holds

@@ -3,6 +3,7 @@
 #include "project_io/store/disk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,17 +21,26 @@ bool lies_in(const std::string& inner, const std::string& outer) {
 
 Journal::~Journal() { take_back_all(); }
 
-Journal::Mark Journal::made_file(const Folder& in, std::string name) {
-  entries_.push_back({in, std::move(name), false, true});
+Journal::Mark Journal::made(const Folder& in, std::string name, bool folder, std::optional<EntryId> id) {
+  entries_.push_back({in, std::move(name), folder, true, id});
   return entries_.size() - 1;
+}
+
+Journal::Mark Journal::made_file(const Folder& in, std::string name, int fd) {
+  struct stat st {};
+  return made(in, std::move(name), false, ::fstat(fd, &st) == 0 ? std::optional(id_of(st)) : std::nullopt);
 }
 
 Journal::Mark Journal::made_folder(const Folder& in, std::string name) {
-  entries_.push_back({in, std::move(name), true, true});
-  return entries_.size() - 1;
+  // No descriptor of it yet: the look follows the mkdir at once.
+  struct stat st {};
+  const bool seen = disk().look(in.fd(), name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return made(in, std::move(name), true, seen ? std::optional(id_of(st)) : std::nullopt);
 }
 
 void Journal::settle(Mark mark) { entries_.at(mark).held = false; }
+
+void Journal::renamed(Mark mark, std::string name) { entries_.at(mark).name = std::move(name); }
 
 bool Journal::take_back(Mark mark) { return remove(entries_.at(mark)); }
 
@@ -40,8 +50,17 @@ void Journal::keep() {
 
 bool Journal::remove(Entry& entry) {
   if (!entry.held) return true;
+  // Another process may have put its own entry at the name since: only what
+  // is still the one made here goes (what could not be told stays too). One
+  // already gone is no longer there to take back.
+  struct stat st {};
+  if (disk().look(entry.in.fd(), entry.name.c_str(), &st) != 0) {
+    if (errno != ENOENT) return false;
+    entry.held = false;
+    return true;
+  }
+  if (!entry.id || id_of(st) != *entry.id) return false;
   // A folder goes only when empty: one that another process filled stays.
-  // One already gone is no longer there to take back.
   if (disk().unlinkat(entry.in.fd(), entry.name.c_str(), entry.folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
     return false;
   entry.held = false;

@@ -84,7 +84,9 @@ WriteResult write_project(const Folder& root, const Folder& project, const json:
     auto history = ensure_folder(root, project, kHistoryDir, journal);
     if (!history) return std::unexpected(not_written(journal, "ensure history: " + history.error()));
     std::string name = free_snapshot_name(*history, ms);
-    snapshot.emplace(begin_write({std::move(*history), std::move(name), fill_from(**source)}, journal));
+    snapshot.emplace(begin_write({std::move(*history), std::move(name), fill_from(**source), Durability::kDurable,
+                                  TempForms::kEvery, NameKind::kMade},
+                                 journal));
   }
   // 2. The new text and its temporary.
   const auto text = serialize(document, *source ? (*source)->size() : 0);
@@ -95,10 +97,7 @@ WriteResult write_project(const Folder& root, const Folder& project, const json:
   // 3. The snapshot stored. The project is unchanged when it fails, and the
   // snapshot, even renamed in, is taken back.
   if (snapshot) {
-    const Folder history = snapshot->write.folder;
-    const std::string name = snapshot->write.name;
     WriteResult stored = finish_write(std::move(*snapshot));
-    if (stored || stored.error().kind == WriteFailure::Kind::kUnconfirmed) journal.made_file(history, name);
     if (!stored) return std::unexpected(not_written(journal, std::move(stored.error().text)));
   }
   // 4. The file replaced. The old one stays open, so the rename does not free it.

@@ -112,7 +112,7 @@ Status write_marker(const Folder& folder, Journal& journal) {
   const int fd = disk().openat(folder.fd(), std::string(kMarkerFile).c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected("write marker: " + os_error(errno));
-  journal.made_file(folder, std::string(kMarkerFile));
+  journal.made_file(folder, std::string(kMarkerFile), fd);
   const bool written = disk().write(fd, "1\n", 2) == 2 && disk().fsync(fd) == 0;
   const int err = errno;
   disk().close(fd);
@@ -193,9 +193,7 @@ std::expected<ProjectDraft, std::string> ProjectDraft::make(const Folder& root, 
   auto temp = TempFile::create(*draft, journal);
   if (!temp) return std::unexpected(temp.error());
   if (auto written = temp->write(text); !written) return std::unexpected(written.error());
-  auto committed = temp->commit(kProjectFile, Durability::kDurable);
-  if (committed || committed.error().kind == WriteFailure::Kind::kUnconfirmed)
-    journal.made_file(*draft, std::string(kProjectFile));
+  auto committed = temp->commit(kProjectFile, Durability::kDurable, NameKind::kMade);
   if (!committed) return std::unexpected(std::move(committed.error().text));
   return ProjectDraft(root, std::move(name));
 }

@@ -1,7 +1,8 @@
 // A write that fails takes back everything it made, newest first, by the
 // folders it holds: the library root and its parents, assets/, the history
 // folder, the draft and its contents, a snapshot of a write that did not
-// happen. What it could not remove is named, and is exactly what stays.
+// happen, each only while it is still the entry made. What it could not
+// remove, or found to be another's, is named, and is exactly what stays.
 
 #include "project_io/store/store.h"
 
@@ -143,6 +144,77 @@ TEST(TakingBack, AFolderAnotherProcessMadeOrFilledStays) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().left_behind, Names{"P/assets"});
     EXPECT_EQ(slurp(dir / "P" / "assets" / "x.png"), "x");
+  }
+}
+
+// Another process may put its own entry at the name of one the call made,
+// moving the call's aside, just before the take-back: the entry there now is
+// not the one made, so it stays and is named, whether a folder (which the
+// take-back would remove were it empty) or a file.
+TEST(TakingBack, AnEntrySwappedAtItsNameIsLeftToItsOwner) {
+  struct Case {
+    const char* name;
+    DiskCall fault;
+    int err;
+    const char* fault_at;  // a path holding it, from the library root
+    Pick made;             // the entry swapped, given the library root
+    bool folder;
+    std::function<WriteFailure(const fs::path& lib)> run;
+  };
+  const auto at = [](std::string path) { return [path](const std::string& p) { return p.ends_with(path); }; };
+  const auto failure = [](const auto& r) { return r ? WriteFailure{} : r.error(); };
+  const Case cases[] = {
+      {"assets/ made by the call", DiskCall::kWrite, ENOSPC, "/P/assets/.vemba-tmp-", at("/P/assets"), true,
+       [&](const fs::path& lib) { return failure(write_asset_file(lib, lib / "P", "a.png", "png")); }},
+      {"a temporary", DiskCall::kWrite, ENOSPC, "/P/assets/.vemba-tmp-",
+       [](const std::string& p) { return has(p, "/P/assets/.vemba-tmp-"); }, false,
+       [&](const fs::path& lib) {
+         fs::create_directory(lib / "P" / "assets");
+         return failure(write_asset_file(lib, lib / "P", "a.png", "png"));
+       }},
+      {"the snapshot of a write not made", DiskCall::kRename, EIO, "/P/.vemba-tmp-",
+       at("/P/.vemba-history/snap-7.json"), false,
+       [&](const fs::path& lib) {
+         fs::create_directory(lib / "P" / ".vemba-history");
+         return failure(write_project(lib, lib / "P", new_document("B", ""), 7));
+       }},
+      {"a draft", DiskCall::kRenameNew, EIO, "/.vemba-tmp-",
+       [](const std::string& p) {
+         return fs::path(p).filename().string().starts_with(".vemba-tmp-") &&
+                fs::path(p).parent_path().filename() == "lib";
+       },
+       true, [&](const fs::path& lib) { return failure(create_project(lib, "Pilot", "")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path lib = dir / "lib";
+    write_file(lib / "P" / "project.json", to_pretty(new_document("A", "")));
+    FakeTime time;
+    FailingDisk disk;
+    // The first look at the entry once the fault struck is the take-back's.
+    bool struck = false;
+    fs::path swapped;
+    const Pick fault_at = [&](const std::string& p) { return has(p, c.fault_at); };
+    disk.before(c.fault, fault_at, [&](const std::string&) { struck = true; });
+    disk.fail_where(c.fault, c.err, fault_at);
+    disk.before(DiskCall::kLook, c.made, [&](const std::string& p) {
+      if (!struck || !swapped.empty()) return;
+      swapped = p;
+      fs::rename(swapped, swapped.string() + ".moved");
+      if (c.folder)
+        fs::create_directory(swapped);
+      else
+        write_file(swapped, "another's");
+    });
+    const WriteFailure r = c.run(lib);
+    ASSERT_FALSE(swapped.empty()) << r.text;
+    EXPECT_EQ(r.kind, WriteFailure::Kind::kNotWritten);
+    EXPECT_EQ(r.left_behind, Names{fs::relative(swapped, lib).string()}) << r.text;
+    if (c.folder)
+      EXPECT_TRUE(fs::is_directory(swapped) && fs::is_empty(swapped));
+    else
+      EXPECT_EQ(slurp(swapped), "another's");
   }
 }
 

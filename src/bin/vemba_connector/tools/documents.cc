@@ -65,27 +65,20 @@ std::optional<std::string> spotlight_text(const fs::path& path, std::chrono::ste
   return std::string(take_chars(trimmed, kTextCap));
 }
 
-// The file's identity, to tell whether a name still names it.
-struct FileId {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const FileId&) const = default;
-};
-
 // What stands at the checked real path now, walked again from the root
 // without following a link; none when the walk or the look fails.
-std::optional<FileId> id_at(const Folder& root, const fs::path& path) {
+std::optional<EntryId> id_at(const Folder& root, const fs::path& path) {
   auto folder = walk(root, path.parent_path());
   struct stat st {};
   if (!folder || disk().look(folder->fd(), path.filename().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
+  return id_of(st);
 }
 
 // Through the indexer, which takes only a path: the checked real path, and
 // its text only while that path still names the file checked.
 std::expected<std::optional<std::string>, std::string> helper_text(const Folder& root, const fs::path& path,
-                                                                   const FileId& checked) {
+                                                                   const EntryId& checked) {
   // Once the deadline has passed, run_child starts no further helper.
   const auto deadline = std::chrono::steady_clock::now() + kHelpersLimit;
   std::optional<std::string> text = spotlight_text(path, deadline);
@@ -110,7 +103,7 @@ std::expected<std::optional<std::string>, std::string> extract_text(const Folder
     ByteSource source = ByteSource::file(opened->fd(), opened->size());
     return read_utf8_prefix(source, kTextCap);
   }
-  return helper_text(root, where.path(), FileId{opened->status().st_dev, opened->status().st_ino});
+  return helper_text(root, where.path(), id_of(opened->status()));
 }
 
 }  // namespace
