@@ -129,8 +129,6 @@ bool name_taken(int err) { return err == EEXIST || err == ENOTEMPTY || err == EN
 
 std::string temp_name() { return fmt::format("{}{}", kTempPrefix, random_tag()); }
 
-fs::path temp_path_in(const fs::path& folder) { return folder / temp_name(); }
-
 std::string random_tag() {
   std::uint64_t bits = 0;
   if (::getentropy(&bits, sizeof bits) != 0) {

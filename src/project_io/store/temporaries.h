@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 /// takes can be written, and random, so that writers on other machines or in
 /// other PID namespaces never pick the same one.
 std::string temp_name();
-fs::path temp_path_in(const fs::path& folder);
 std::string random_tag();
 
 /// Whether `name` is one this server's writes make, or servers before it

@@ -46,11 +46,11 @@ TEST(Temporaries, OnlyTheFormsWritesMakeAreTemporaries) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(is_temp_name(c.name), c.temp);
   }
-  const fs::path made = temp_path_in("/d");
-  EXPECT_EQ(made.parent_path(), "/d");
-  EXPECT_TRUE(is_temp_name(made.filename().string()));
+  const std::string made = temp_name();
+  EXPECT_TRUE(is_own_temp_name(made));
+  EXPECT_TRUE(is_temp_name(made));
   // Short, so a target of the longest name a folder takes can be written.
-  EXPECT_EQ(made.filename().string().size(), 27u);
+  EXPECT_EQ(made.size(), 27u);
 }
 
 TEST(Temporaries, TagsDoNotRepeat) {
