@@ -53,11 +53,6 @@ Status safe_project_name(std::string_view name) {
   return {};
 }
 
-std::expected<fs::path, std::string> project_dir(const fs::path& root, std::string_view name) {
-  if (auto ok = safe_project_name(name); !ok) return std::unexpected(ok.error());
-  return root / fs::path(std::string(name));
-}
-
 std::expected<fs::path, std::string> ensure_within(const fs::path& root, const fs::path& path) {
   const auto canon_root = resolve_library(root);
   if (!canon_root) return std::unexpected(canon_root.error());

@@ -41,7 +41,6 @@ inline constexpr std::string_view kSignalFile = ".vemba-sync.json";
 bool is_bare_name(std::string_view name);
 
 Status safe_project_name(std::string_view name);
-std::expected<fs::path, std::string> project_dir(const fs::path& root, std::string_view name);
 /// The path rebuilt from its canonical parent and its last component, when
 /// that lies inside the canonical library root (by whole components).
 std::expected<fs::path, std::string> ensure_within(const fs::path& root, const fs::path& path);
