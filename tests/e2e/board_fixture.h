@@ -34,16 +34,6 @@ inline constexpr std::string_view kFilm = R"({
   "custom": {"kept": true}
 })";
 
-/// Every file of a folder tree with its bytes, to compare before and after.
-inline std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    files[fs::relative(it->path(), folder).string()] = it->is_regular_file() ? slurp(it->path()) : "<folder>";
-  return files;
-}
-
 /// The compact JSON of the part of `v` that a key path names (array
 /// positions as digits), or "<missing>".
 inline std::string part_of(const json::value& v, std::initializer_list<std::string_view> path) {

@@ -1,5 +1,7 @@
 #include "support/failing_disk.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 namespace vemba_test {
@@ -54,9 +56,25 @@ std::string FailingDisk::path_of(int fd) const {
   return found == open_paths_.end() ? std::string() : found->second;
 }
 
-int FailingDisk::open(const char* path, int flags, mode_t mode) {
+std::string FailingDisk::path_at(int dir, const char* name) const {
+  const std::string bare = name;
+  if (dir == AT_FDCWD) return bare;
+  const std::string folder = path_of(dir);
+  return bare == "." ? folder : folder + "/" + bare;
+}
+
+int FailingDisk::open_folder(int dir, const char* name) {
+  const std::string path = path_at(dir, name);
+  if (fails(DiskCall::kWalk, path)) return -1;
+  const int fd = Disk::open_folder(dir, name);
+  if (fd >= 0) open_paths_[fd] = path;
+  return fd;
+}
+
+int FailingDisk::openat(int dir, const char* name, int flags, mode_t mode) {
+  const std::string path = path_at(dir, name);
   if (fails(DiskCall::kOpen, path)) return -1;
-  const int fd = Disk::open(path, flags, mode);
+  const int fd = Disk::openat(dir, name, flags, mode);
   if (fd >= 0) open_paths_[fd] = path;
   return fd;
 }
@@ -75,27 +93,43 @@ ssize_t FailingDisk::write(int fd, const void* bytes, std::size_t size) {
 
 int FailingDisk::fsync(int fd) { return fails(DiskCall::kFsync, path_of(fd)) ? -1 : Disk::fsync(fd); }
 
-int FailingDisk::rename(const char* from, const char* to) {
-  return fails(DiskCall::kRename, from) ? -1 : Disk::rename(from, to);
+int FailingDisk::close(int fd) {
+  const bool failed = fails(DiskCall::kClose, path_of(fd));
+  const int err = errno;
+  open_paths_.erase(fd);
+  // A failed close still lets the descriptor go, as the system's does.
+  const int closed = Disk::close(fd);
+  if (!failed) return closed;
+  errno = err;
+  return -1;
 }
 
-int FailingDisk::rename_new(const char* from, const char* to) {
-  return fails(DiskCall::kRename, from) ? -1 : Disk::rename_new(from, to);
+int FailingDisk::mkdirat(int dir, const char* name, mode_t mode) {
+  return fails(DiskCall::kMkdir, path_at(dir, name)) ? -1 : Disk::mkdirat(dir, name, mode);
 }
 
-int FailingDisk::unlink(const char* path) { return fails(DiskCall::kUnlink, path) ? -1 : Disk::unlink(path); }
+int FailingDisk::unlinkat(int dir, const char* name, int flags) {
+  return fails(DiskCall::kUnlink, path_at(dir, name)) ? -1 : Disk::unlinkat(dir, name, flags);
+}
+
+int FailingDisk::renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  return fails(DiskCall::kRename, path_at(from_dir, from)) ? -1 : Disk::renameat(from_dir, from, to_dir, to);
+}
+
+int FailingDisk::rename_exclusive(int from_dir, const char* from, int to_dir, const char* to) {
+  return fails(DiskCall::kRenameNew, path_at(from_dir, from)) ? -1 : Disk::rename_exclusive(from_dir, from, to_dir, to);
+}
+
+int FailingDisk::look(int dir, const char* name, struct stat* st) {
+  return fails(DiskCall::kLook, path_at(dir, name)) ? -1 : Disk::look(dir, name, st);
+}
 
 int FailingDisk::flock(int fd, int operation) {
   return fails(DiskCall::kFlock, path_of(fd)) ? -1 : Disk::flock(fd, operation);
 }
 
-std::vector<std::filesystem::directory_entry> FailingDisk::list(const std::filesystem::path& folder,
-                                                                std::error_code& error) {
-  if (fails(DiskCall::kList, folder.string())) {
-    error = std::error_code(errno, std::generic_category());
-    return {};
-  }
-  return Disk::list(folder, error);
+int FailingDisk::list(int fd, std::vector<std::string>& names) {
+  return fails(DiskCall::kList, path_of(fd)) ? -1 : Disk::list(fd, names);
 }
 
 }  // namespace vemba_test

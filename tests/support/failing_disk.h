@@ -11,7 +11,24 @@
 
 namespace vemba_test {
 
-enum class DiskCall { kOpen, kRead, kWrite, kFsync, kRename, kUnlink, kFlock, kList };
+/// The calls of the disk: kWalk opens a folder on a walk, kOpen a file or a
+/// folder for its sync, listing or lock; kRename is the plain rename,
+/// kRenameNew the exclusive one; kUnlink removes a file or a folder.
+enum class DiskCall {
+  kWalk,
+  kOpen,
+  kRead,
+  kWrite,
+  kFsync,
+  kClose,
+  kMkdir,
+  kRename,
+  kRenameNew,
+  kLook,
+  kUnlink,
+  kFlock,
+  kList
+};
 
 class FailingDisk : public vemba_core::project_io::Disk {
  public:
@@ -26,7 +43,8 @@ class FailingDisk : public vemba_core::project_io::Disk {
   using Act = std::function<void(const std::string& path)>;
 
   /// Fails the calls of `call` on a path holding `where` (for calls on an open
-  /// file, the path it was opened by; for rename, its source), from the `nth`
+  /// file, the path it was opened by; for a call relative to a folder, that
+  /// folder's path and the name; for rename, its source), from the `nth`
   /// such call on (counted from 1), `times` of them (0: every one), with
   /// `err` as errno.
   void fail(DiskCall call, int err, std::string where = "", int nth = 1, int times = 0);
@@ -43,17 +61,20 @@ class FailingDisk : public vemba_core::project_io::Disk {
   /// Every call made, with its path, in order.
   const std::vector<std::pair<DiskCall, std::string>>& calls() const { return calls_; }
 
-  int open(const char* path, int flags, mode_t mode) override;
+  int open_folder(int dir, const char* name) override;
+  int openat(int dir, const char* name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t size) override;
   ssize_t pread(int fd, void* buffer, std::size_t size, off_t at) override;
   ssize_t write(int fd, const void* bytes, std::size_t size) override;
   int fsync(int fd) override;
-  int rename(const char* from, const char* to) override;
-  int rename_new(const char* from, const char* to) override;
-  int unlink(const char* path) override;
+  int close(int fd) override;
+  int mkdirat(int dir, const char* name, mode_t mode) override;
+  int unlinkat(int dir, const char* name, int flags) override;
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override;
+  int rename_exclusive(int from_dir, const char* from, int to_dir, const char* to) override;
+  int look(int dir, const char* name, struct stat* st) override;
   int flock(int fd, int operation) override;
-  std::vector<std::filesystem::directory_entry> list(const std::filesystem::path& folder,
-                                                     std::error_code& error) override;
+  int list(int fd, std::vector<std::string>& names) override;
 
  private:
   struct Rule {
@@ -66,6 +87,8 @@ class FailingDisk : public vemba_core::project_io::Disk {
   // Counts the call; true (errno set) when a rule fails it.
   bool fails(DiskCall call, const std::string& path);
   std::string path_of(int fd) const;
+  // The path of `name` relative to the folder open as `dir`.
+  std::string path_at(int dir, const char* name) const;
 
   std::vector<Rule> rules_;
   std::vector<std::pair<DiskCall, std::string>> calls_;

@@ -59,4 +59,22 @@ std::error_code make_file(const fs::path& path) {
   return {};
 }
 
+std::map<std::string, std::string> tree_of(const fs::path& folder, std::string_view except) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!except.empty() && it->path().filename() == except) continue;
+    const std::string at = fs::relative(it->path(), folder).string();
+    const fs::file_status st = it->symlink_status();
+    if (fs::is_symlink(st))
+      tree[at] = "-> " + fs::read_symlink(it->path()).string();
+    else if (fs::is_directory(st))
+      tree[at] = "dir";
+    else
+      tree[at] = slurp(it->path());
+  }
+  return tree;
+}
+
 }  // namespace vemba_test

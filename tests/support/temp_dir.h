@@ -2,6 +2,7 @@
 // A temporary folder that removes itself, with small file helpers.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +32,10 @@ void write_file(const fs::path& path, std::string_view bytes);
 std::string slurp(const fs::path& path);
 /// File names in a folder, sorted.
 std::vector<std::string> list_names(const fs::path& folder);
+/// Everything under `folder`, links not followed: each entry's path from
+/// there, with "dir", a link's target, or a file's bytes; entries named
+/// `except` anywhere are left out.
+std::map<std::string, std::string> tree_of(const fs::path& folder, std::string_view except = {});
 
 /// Makes an empty file at `path`, in a folder that stands: the error of its
 /// creation, empty when made.

@@ -6,16 +6,12 @@
 
 #include "project_io/store/disk.h"
 #include "project_io/store/os.h"
-#include "project_io/store/store.h"
-#include "project_io/store/temporaries.h"
 #include "util/time_source.h"
 #include "util/transfer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <cerrno>
 #include <chrono>
@@ -35,24 +31,18 @@ bool gives_no_folder_sync(int err) {
   return false;
 }
 
-// The folder a path's last component lies in; "." for a bare name.
-fs::path folder_of(const fs::path& path) {
-  const fs::path parent = path.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
-
-std::unexpected<WriteFailure> not_written(std::string text) {
+std::unexpected<WriteFailure> failed(std::string text) {
   return std::unexpected(WriteFailure{WriteFailure::Kind::kNotWritten, std::move(text)});
 }
 
 // One attempt's temporary, made and filled, its write-back begun.
-std::expected<TempFile, WriteFailure> make_temp(const FileWrite& write) {
-  // The system takes a path up to its first NUL, which would name another file.
-  if (holds_nul(write.target)) return not_written("create temp: " + os_error(EINVAL));
-  auto made = TempFile::create(folder_of(write.target));
-  if (!made) return not_written(std::move(made.error()));
+std::expected<TempFile, WriteFailure> make_temp(const FileWrite& write, Journal& journal) {
+  // The system takes a name up to its first NUL, which would name another file.
+  if (holds_nul(write.name)) return failed("create temp: " + os_error(EINVAL));
+  auto made = TempFile::create(write.folder, journal);
+  if (!made) return failed(std::move(made.error()));
   // A temporary that is not filled goes with `made`.
-  if (Status filled = write.fill(*made); !filled) return not_written(std::move(filled.error()));
+  if (Status filled = write.fill(*made); !filled) return failed(std::move(filled.error()));
   made->start_writeback();
   return std::move(*made);
 }
@@ -60,33 +50,50 @@ std::expected<TempFile, WriteFailure> make_temp(const FileWrite& write) {
 // Commits one attempt's temporary; one that does not commit goes with it.
 WriteResult commit_attempt(const FileWrite& write, std::expected<TempFile, WriteFailure> attempt) {
   if (!attempt) return std::unexpected(std::move(attempt.error()));
-  return attempt->commit(write.target, write.durability);
+  return attempt->commit(write.name, write.durability, write.kind);
 }
 
 }  // namespace
 
+WriteFailure not_written(Journal& journal, std::string text) {
+  return WriteFailure{WriteFailure::Kind::kNotWritten, std::move(text), journal.take_back_all()};
+}
+
+WriteFailure taken_back(Journal& journal, WriteFailure failure) {
+  if (failure.kind == WriteFailure::Kind::kNotWritten)
+    failure.left_behind = journal.take_back_all();
+  else
+    journal.keep();
+  return failure;
+}
+
 TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::move(other.path_)),
+    : folder_(std::move(other.folder_)),
+      name_(std::move(other.name_)),
       fd_(std::exchange(other.fd_, -1)),
+      journal_(other.journal_),
+      mark_(other.mark_),
       committed_(std::exchange(other.committed_, true)) {}
 
 TempFile::~TempFile() {
   close_file();
-  if (!committed_) disk().unlink(path_.c_str());
+  if (!committed_) journal_->take_back(mark_);
 }
 
-std::expected<TempFile, std::string> TempFile::create(const fs::path& folder) {
-  fs::path path = temp_path_in(folder);
-  if (holds_nul(path)) return std::unexpected("create temp: " + os_error(EINVAL));
+std::expected<TempFile, std::string> TempFile::create(const Folder& folder, Journal& journal) {
+  std::string name = temp_name();
   // Exclusive and not through a link: whatever stands at the name, even a
   // hard link to a file elsewhere, is refused, never written.
-  const int fd = disk().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = disk().openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected("create temp: " + os_error(errno));
-  return TempFile(std::move(path), fd);
+  const Journal::Mark mark = journal.made_file(folder, name, fd);
+  return TempFile(folder, std::move(name), fd, journal, mark);
 }
 
 void TempFile::close_file() {
-  if (fd_ >= 0) ::close(fd_);
+  // The content is synced before the rename, so what closing says is news of
+  // nothing the write depends on.
+  if (fd_ >= 0) disk().close(fd_);
   fd_ = -1;
 }
 
@@ -123,27 +130,27 @@ void TempFile::start_writeback() {
 #endif
 }
 
-WriteResult TempFile::commit(const fs::path& target, Durability durability) {
-  if (disk().fsync(fd_) != 0) return not_written("fsync: " + os_error(errno));
+WriteResult TempFile::commit(std::string_view target, Durability durability, NameKind kind) {
+  if (disk().fsync(fd_) != 0) return failed("fsync: " + os_error(errno));
   close_file();
-  if (disk().rename(path_.c_str(), target.c_str()) != 0) return not_written("commit: " + os_error(errno));
+  const std::string name(target);
+  if (disk().renameat(folder_.fd(), name_.c_str(), folder_.fd(), name.c_str()) != 0)
+    return failed("commit: " + os_error(errno));
   committed_ = true;
+  if (kind == NameKind::kMade)
+    journal_->renamed(mark_, name);
+  else
+    journal_->settle(mark_);
   if (durability == Durability::kFileOnly) return {};
-  if (auto synced = sync_folder(folder_of(target)); !synced)
+  if (auto synced = sync_folder(folder_); !synced)
     return std::unexpected(WriteFailure{WriteFailure::Kind::kUnconfirmed, std::move(synced.error())});
   return {};
 }
 
-std::string failure_text(const WriteFailure& failure, std::string_view done) {
-  if (failure.kind == WriteFailure::Kind::kNotWritten) return failure.text;
-  return fmt::format("{} \u2014 {}, but the disk did not confirm it is stored; check before trying again", failure.text,
-                     done.empty() ? "the change was made" : done);
-}
-
-BegunWrite begin_write(FileWrite write) {
-  sweep_temporaries(folder_of(write.target));
-  auto first = make_temp(write);
-  return {std::move(write), std::move(first)};
+BegunWrite begin_write(FileWrite write, Journal& journal) {
+  sweep_temporaries(write.folder, write.forms);
+  auto first = make_temp(write, journal);
+  return {std::move(write), &journal, std::move(first)};
 }
 
 WriteResult finish_write(BegunWrite begun) {
@@ -152,57 +159,85 @@ WriteResult finish_write(BegunWrite begun) {
   WriteResult result = commit_attempt(write, std::move(begun.first));
   for (int n = 2; n <= 3 && !result && result.error().kind == WriteFailure::Kind::kNotWritten; ++n) {
     vemba_util::time_source().sleep_for(n == 2 ? 120ms : 240ms);
-    result = commit_attempt(write, make_temp(write));
+    result = commit_attempt(write, make_temp(write, *begun.journal));
   }
   // A failed write may have left what a sweep removes.
-  if (!result) sweep_again(folder_of(write.target));
+  if (!result) sweep_again(write.folder);
   return result;
 }
 
-WriteResult atomic_write(const fs::path& path, std::string_view bytes, Durability durability) {
-  return finish_write(begin_write({path, [bytes](TempFile& temp) { return temp.write(bytes); }, durability}));
+WriteResult atomic_write(const Folder& folder, std::string_view name, std::string_view bytes, Journal& journal,
+                         Durability durability, TempForms forms) {
+  return finish_write(begin_write(
+      {folder, std::string(name), [bytes](TempFile& temp) { return temp.write(bytes); }, durability, forms}, journal));
 }
 
-Status sync_folder(const fs::path& folder) {
-  if (holds_nul(folder)) return std::unexpected("sync folder: " + os_error(EINVAL));
-  const int fd = disk().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+WriteResult atomic_write(const fs::path& path, std::string_view bytes, Durability durability) {
+  // The system takes a path up to its first NUL, which would name another file.
+  if (holds_nul(path)) return failed("create temp: " + os_error(EINVAL));
+  const fs::path parent = path.parent_path();
+  auto folder = Folder::open(parent.empty() ? fs::path(".") : parent);
+  if (!folder) return failed("create temp: " + folder.error());
+  Journal journal;
+  WriteResult written = atomic_write(*folder, path.filename().string(), bytes, journal, durability);
+  if (!written) return std::unexpected(taken_back(journal, std::move(written.error())));
+  journal.keep();
+  return written;
+}
+
+Status sync_folder(const Folder& folder) {
+  const int fd = disk().openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (gives_no_folder_sync(errno)) return {};
     return std::unexpected("sync folder: " + os_error(errno));
   }
   const int synced = disk().fsync(fd);
   const int err = errno;
-  ::close(fd);
+  disk().close(fd);
   if (synced != 0 && !gives_no_folder_sync(err)) return std::unexpected("sync folder: " + os_error(err));
   return {};
 }
 
-Status make_folders(const fs::path& folder) {
+std::expected<Folder, std::string> ensure_folder(const Folder& root, const Folder& in, std::string_view name,
+                                                 Journal& journal) {
+  auto where = locate(root, in.path() / std::string(name), &in);
+  if (!where) return std::unexpected(where.error());
+  if (where->missing) {
+    if (disk().mkdirat(where->folder.fd(), where->name.c_str(), 0777) == 0) {
+      journal.made_folder(where->folder, where->name);
+      if (auto synced = sync_folder(where->folder); !synced) return std::unexpected(synced.error());
+    } else if (errno != EEXIST) {
+      // Another process may have made it in the meantime.
+      return std::unexpected(os_error(errno));
+    }
+  }
+  auto folder = where->folder.child(where->name);
+  if (!folder) return std::unexpected(walk_text(folder.error(), where->path()));
+  return std::move(*folder);
+}
+
+Status make_folders(const fs::path& folder, Journal& journal) {
   if (holds_nul(folder)) return std::unexpected(os_error(EINVAL));
   // The missing folders, the deepest first; a trailing "/" names no folder.
-  std::vector<fs::path> missing;
-  std::error_code ec;
-  for (fs::path p = folder.filename().empty() ? folder.parent_path() : folder;
-       !p.empty() && !fs::is_directory(p, ec) && p != p.root_path(); p = p.parent_path())
-    missing.push_back(p);
-  // A failure takes back the folders made here, so that it changes nothing
-  // visible (one that another process filled meanwhile stays).
-  std::vector<fs::path> made;
-  const auto undo = [&made](Status failed) {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
-    return failed;
-  };
+  std::vector<std::string> missing;
+  fs::path existing = folder.filename().empty() ? folder.parent_path() : folder;
+  for (; !existing.empty() && existing != existing.root_path() && !resolve(existing); existing = existing.parent_path())
+    missing.push_back(existing.filename().string());
+  if (missing.empty()) return {};
+  auto at = Folder::open(existing.empty() ? fs::path(".") : existing, false);
+  if (!at) return std::unexpected(at.error());
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0777) == 0) {
-      made.push_back(*it);
-    } else {
-      const int err = errno;
+    if (disk().mkdirat(at->fd(), it->c_str(), 0777) == 0) {
+      journal.made_folder(*at, *it);
+      if (auto synced = sync_folder(*at); !synced) return std::unexpected(synced.error());
+    } else if (errno != EEXIST) {
       // Another process may have made it in the meantime; a file there is
       // no folder.
-      if (err != EEXIST) return undo(std::unexpected(os_error(err)));
-      if (!fs::is_directory(*it, ec)) return undo(std::unexpected(os_error(ENOTDIR)));
+      return std::unexpected(os_error(errno));
     }
-    if (auto synced = sync_folder(folder_of(*it)); !synced) return undo(synced);
+    auto next = at->child(*it);
+    if (!next) return std::unexpected(os_error(next.error() == ELOOP ? ENOTDIR : next.error()));
+    at = std::move(*next);
   }
   return {};
 }

@@ -20,23 +20,17 @@ namespace {
 
 using Clock = vemba_util::TimeSource::Clock;
 
-struct FolderId {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const FolderId&) const = default;
-};
-
 // Folders locked by this process: a second lock on one of them through another
 // descriptor would wait for ourselves.
-std::vector<FolderId>& held() {
-  static std::vector<FolderId> folders;
+std::vector<EntryId>& held() {
+  static std::vector<EntryId> folders;
   return folders;
 }
 
-std::optional<FolderId> id_of(int fd) {
+std::optional<EntryId> id_of(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
+  return project_io::id_of(st);
 }
 
 // What an error of opening or locking the folder means.
@@ -75,15 +69,18 @@ std::expected<FolderLock, LockFailure> refused(int err) {
   return std::unexpected(LockFailure{outcome == Outcome::kBusy, os_error(err)});
 }
 
-// Whether `folder` still names the folder open as `id`: another process may
-// have put a copy in its place during the wait.
-bool still_named(const std::filesystem::path& folder, const std::optional<FolderId>& id) {
+// Whether the folder's name still names the folder open as `id`: another
+// process may have put a copy in its place during the wait.
+bool still_named(const Folder& folder, const std::optional<EntryId>& id, std::optional<Folder>& now) {
   if (!id) return true;
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && FolderId{st.st_dev, st.st_ino} == *id;
+  auto again = folder.reopen();
+  if (!again) return true;  // gone: what was locked is what the call holds
+  if (id_of(again->fd()) == id) return true;
+  now = std::move(*again);
+  return false;
 }
 
-int open_folder(const char* path) { return disk().open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int open_folder(const Folder& folder) { return disk().openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 // How often a waiter tries the lock again: soon enough that a lock let go is
 // taken within a few milliseconds, seldom enough to cost nothing.
@@ -126,35 +123,43 @@ void FolderLock::release() {
   guards_ = false;
   if (fd_ < 0) return;
   if (auto id = id_of(fd_)) std::erase(held(), *id);
-  ::close(fd_);  // closing drops the lock
+  disk().close(fd_);  // closing drops the lock
   fd_ = -1;
 }
 
-std::expected<FolderLock, LockFailure> lock_folder(const std::filesystem::path& folder, LockDeadline deadline) {
-  if (holds_nul(folder)) return std::unexpected(LockFailure{false, os_error(EINVAL)});
+std::expected<FolderLock, LockFailure> lock_folder(Folder& folder, LockDeadline deadline) {
   for (int swaps = 0;; ++swaps) {
-    const int fd = open_folder(folder.c_str());
+    const int fd = open_folder(folder);
     if (fd < 0) return refused(errno);
     const auto id = id_of(fd);
     FolderLock lock;
     lock.guards_ = true;
     if (id && std::ranges::find(held(), *id) != held().end()) {
-      ::close(fd);
+      disk().close(fd);
       return lock;
     }
     if (const int err = flock_by(fd, deadline); err != 0) {
-      ::close(fd);
+      disk().close(fd);
       return refused(err);
     }
-    if (!still_named(folder, id)) {
-      ::close(fd);  // lock what the path names now
+    std::optional<Folder> now;
+    if (!still_named(folder, id, now)) {
+      disk().close(fd);  // lock what the name names now
       if (swaps == kMaxSwaps) return std::unexpected(LockFailure{false, "the folder was replaced during the wait"});
+      folder = std::move(*now);
       continue;
     }
     if (id) held().push_back(*id);
     lock.fd_ = fd;
     return lock;
   }
+}
+
+std::expected<FolderLock, LockFailure> lock_folder(const std::filesystem::path& folder, LockDeadline deadline) {
+  if (holds_nul(folder)) return std::unexpected(LockFailure{false, os_error(EINVAL)});
+  auto held = Folder::open(folder);
+  if (!held) return std::unexpected(LockFailure{false, held.error()});
+  return lock_folder(*held, deadline);
 }
 
 std::string busy_text(std::string_view what) {

@@ -4,6 +4,7 @@
 // lock when the holder dies.
 
 #include "project_io/json/json.h"
+#include "project_io/store/folder.h"
 #include "util/time_source.h"
 
 #include <chrono>
@@ -45,7 +46,7 @@ class FolderLock {
   bool guards() const { return guards_; }
 
  private:
-  friend std::expected<FolderLock, LockFailure> lock_folder(const std::filesystem::path& folder, LockDeadline deadline);
+  friend std::expected<FolderLock, LockFailure> lock_folder(Folder& folder, LockDeadline deadline);
   void release();
   int fd_ = -1;
   bool guards_ = false;
@@ -54,10 +55,12 @@ class FolderLock {
 /// Waits until `deadline` for the exclusive lock on `folder`, trying it
 /// every few milliseconds; a deadline already past tries once. No order of
 /// waiters is kept: the first to try after the holder lets go takes it.
-/// Once taken, the path must still name the folder that was locked, or what
-/// it names now is locked instead. Where the system gives no lock (a file
-/// system without locks, a folder that cannot be opened for reading) the
-/// result guards nothing.
+/// Once taken, the folder's name must still name the folder that was
+/// locked, or what it names now is locked instead, and `folder` becomes that
+/// one. Where the system gives no lock (a file system without locks, a
+/// folder that cannot be opened for reading) the result guards nothing.
+std::expected<FolderLock, LockFailure> lock_folder(Folder& folder, LockDeadline deadline = lock_deadline());
+/// The same for the folder at `path`, opened by its real path.
 std::expected<FolderLock, LockFailure> lock_folder(const std::filesystem::path& folder,
                                                    LockDeadline deadline = lock_deadline());
 

@@ -4,6 +4,7 @@
 #include "project_io/json/text.h"
 #include "project_io/model/document.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
@@ -24,17 +25,17 @@ struct Entry {
 };
 
 // The entry's own size; a link reports its own, not its target's.
-std::uint64_t entry_size(const fs::path& path) {
+std::uint64_t entry_size(const Folder& folder, const std::string& name) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
+  if (disk().look(folder.fd(), name.c_str(), &st) != 0 || st.st_size < 0) return 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 // The snapshot's document, read into `storage`; its text is gone before the
 // caller writes it back.
-std::expected<json::value, std::string> read_snapshot(const fs::path& library, const fs::path& path,
+std::expected<json::value, std::string> read_snapshot(const Folder& root, const Folder& project, const fs::path& path,
                                                       json::storage_ptr storage) {
-  auto bytes = read_confined(library, path);
+  auto bytes = read_confined(root, path, &project);
   if (!bytes) return std::unexpected("read snapshot: " + bytes.error());
   // The parser refuses ill-formed UTF-8 itself, so the bytes are checked
   // again only to word a failure.
@@ -61,17 +62,18 @@ std::optional<std::uint64_t> snapshot_millis(std::string_view file_name) {
   return ms;
 }
 
-json::array list_history(const fs::path& library, const fs::path& project_folder) {
+json::array list_history(const Folder& root, const Folder& project) {
   std::vector<Entry> entries;
   // A history folder that leads outside the library is not listed.
-  auto folder = confine(library, project_folder / kHistoryDir);
+  auto where = locate(root, project.path() / kHistoryDir, &project);
+  if (!where || where->missing) return {};
+  auto folder = where->folder.child(where->name);
   if (!folder) return {};
-  std::error_code ec;
-  for (const fs::directory_entry& entry : disk().list(*folder, ec)) {
-    std::string name = lossy_utf8(entry.path().filename().string());
+  for (const std::string& found : names_in(*folder)) {
+    std::string name = lossy_utf8(found);
     auto ms = snapshot_millis(name);
     if (!ms) continue;
-    entries.push_back({*ms, entry_size(entry.path()), std::move(name)});
+    entries.push_back({*ms, entry_size(*folder, found), std::move(name)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.at_ms > b.at_ms; });
   json::array history;
@@ -81,21 +83,37 @@ json::array list_history(const fs::path& library, const fs::path& project_folder
   return history;
 }
 
-std::expected<std::string, std::string> restore_snapshot(const fs::path& library, const fs::path& project_folder,
-                                                         std::string_view name, Millis ms, json::storage_ptr storage) {
+json::array list_history(const fs::path& library, const fs::path& project_folder) {
+  auto held = held_folders(library, project_folder);
+  if (!held) return {};
+  return list_history(held->first, held->second);
+}
+
+WriteOutcome<std::string> restore_snapshot(const Folder& root, const Folder& project, std::string_view name, Millis ms,
+                                           json::storage_ptr storage) {
+  const auto refused = [](std::string text) {
+    return std::unexpected(WriteFailure{WriteFailure::Kind::kNotWritten, std::move(text)});
+  };
   // Not is_bare_name: a "\\" is an ordinary character of a file name here, and
   // a snapshot name holding one has always been accepted.
   if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || name.find('/') != std::string_view::npos ||
       name.find("..") != std::string_view::npos)
-    return std::unexpected(fmt::format("invalid snapshot name: {} (use a name from list_history)", name));
-  auto state = read_snapshot(library, project_folder / kHistoryDir / std::string(name), std::move(storage));
-  if (!state) return std::unexpected(state.error());
-  if (auto ok = normalize(*state); !ok) return std::unexpected("invalid snapshot: " + ok.error());
-  if (auto ok = write_project(library, project_folder, *state, ms); !ok) return std::unexpected(ok.error());
+    return refused(fmt::format("invalid snapshot name: {} (use a name from list_history)", name));
+  auto state = read_snapshot(root, project, project.path() / kHistoryDir / std::string(name), std::move(storage));
+  if (!state) return refused(state.error());
+  if (auto ok = normalize(*state); !ok) return refused("invalid snapshot: " + ok.error());
+  if (auto ok = write_project(root, project, *state, ms); !ok) return std::unexpected(std::move(ok.error()));
   return fmt::format(
       "Restored {}. The state it replaced was itself snapshotted first, so this restore is reversible via "
       "list_history.",
       name);
+}
+
+WriteOutcome<std::string> restore_snapshot(const fs::path& library, const fs::path& project_folder,
+                                           std::string_view name, Millis ms, json::storage_ptr storage) {
+  auto held = held_folders(library, project_folder);
+  if (!held) return std::unexpected(WriteFailure{WriteFailure::Kind::kNotWritten, "read snapshot: " + held.error()});
+  return restore_snapshot(held->first, held->second, name, ms, std::move(storage));
 }
 
 }  // namespace vemba_core::project_io

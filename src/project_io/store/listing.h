@@ -2,6 +2,8 @@
 // The folder listings of the library: its project folders and a project's
 // asset files. Nothing outside the library counts as either.
 
+#include "project_io/store/folder.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace fs = std::filesystem;
 
 /// The project folders of a library, as found under its root.
 struct ProjectFolders {
+  Folder root;       // the library root, held
   fs::path library;  // the canonical root, which every folder stays inside
   std::vector<fs::path> folders;
 };
@@ -25,6 +28,7 @@ ProjectFolders project_folders(const fs::path& root);
 /// A missing or unlistable folder has none; an unreadable entry is passed over.
 /// Nothing outside the library counts: an assets folder that leads outside has
 /// no files, and an entry that leads outside is passed over.
+std::vector<std::string> asset_names(const Folder& root, const Folder& project);
 std::vector<std::string> asset_names(const fs::path& library, const fs::path& project_folder);
 
 }  // namespace vemba_core::project_io

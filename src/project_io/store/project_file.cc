@@ -35,7 +35,7 @@ OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) disk().close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     st_ = other.st_;
   }
@@ -43,17 +43,18 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
 }
 
 OpenFile::~OpenFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disk().close(fd_);
 }
 
 int OpenFile::release() { return std::exchange(fd_, -1); }
 
-std::expected<OpenFile, std::string> open_regular(const fs::path& path) {
-  if (holds_nul(path)) return std::unexpected(os_error(EINVAL));
-  // Non-blocking, so that opening a named pipe returns at once; it changes
-  // nothing for a regular file.
-  const int fd = disk().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(os_error(errno));
+namespace {
+
+// Non-blocking, so that opening a named pipe returns at once; it changes
+// nothing for a regular file.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+std::expected<OpenFile, std::string> checked(int fd) {
   struct stat st {};
   const bool stated = ::fstat(fd, &st) == 0;
   const int err = errno;
@@ -63,6 +64,30 @@ std::expected<OpenFile, std::string> open_regular(const fs::path& path) {
   // with the system's own text.
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::unexpected(std::string("not a regular file"));
   return file;
+}
+
+}  // namespace
+
+std::expected<OpenFile, std::string> open_regular(const fs::path& path) {
+  if (holds_nul(path)) return std::unexpected(os_error(EINVAL));
+  const int fd = disk().openat(AT_FDCWD, path.c_str(), kReadFlags);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  return checked(fd);
+}
+
+std::expected<OpenFile, std::string> open_regular(const Folder& folder, std::string_view name) {
+  const std::string bare(name);
+  if (holds_nul(bare)) return std::unexpected(os_error(EINVAL));
+  const int fd = disk().openat(folder.fd(), bare.c_str(), kReadFlags | O_NOFOLLOW);
+  if (fd < 0) return std::unexpected(walk_text(link_or(errno, folder.fd(), bare.c_str()), folder.path() / bare));
+  return checked(fd);
+}
+
+std::expected<OpenFile, std::string> open_regular(const Located& where) {
+  auto opened = open_regular(where.folder, where.name);
+  if (!opened && where.missing && opened.error().starts_with("path escapes library: "))
+    return std::unexpected(os_error(ENOENT));
+  return opened;
 }
 
 // The whole file from where it stands, read straight into the text: one
@@ -84,9 +109,9 @@ std::expected<std::string, std::string> read_all(const OpenFile& file) {
   return bytes;
 }
 
-bool ProjectFile::unchanged(const fs::path& path) const {
+bool ProjectFile::unchanged(const Folder& folder, std::string_view name) const {
   struct stat now {};
-  if (!file_ || holds_nul(path) || ::stat(path.c_str(), &now) != 0) return false;
+  if (!file_ || disk().look(folder.fd(), std::string(name).c_str(), &now) != 0) return false;
   const struct stat& read = file_->status();
   return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
          modified(now).tv_sec == modified(read).tv_sec && modified(now).tv_nsec == modified(read).tv_nsec;

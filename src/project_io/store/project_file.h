@@ -3,6 +3,7 @@
 // file, read whole in one go, and kept for the write that replaces it.
 
 #include "project_io/json/json.h"
+#include "project_io/store/folder.h"
 
 #include <sys/stat.h>
 
@@ -40,6 +41,12 @@ class OpenFile {
 /// Opens `path` for reading without blocking; a named pipe, socket or device
 /// is refused ("not a regular file"). The error is the system's text.
 std::expected<OpenFile, std::string> open_regular(const fs::path& path);
+/// The same for `name` in a held folder, never through a link: ELOOP's text
+/// is then "path escapes library: {path}".
+std::expected<OpenFile, std::string> open_regular(const Folder& folder, std::string_view name);
+/// The file `locate` found: a link found at its name now, where the check
+/// found nothing, reads as missing.
+std::expected<OpenFile, std::string> open_regular(const Located& where);
 /// The whole file from where it stands, read straight into the text.
 std::expected<std::string, std::string> read_all(const OpenFile& file);
 
@@ -53,9 +60,9 @@ class ProjectFile {
   ProjectFile() = default;
   ProjectFile(std::string bytes, OpenFile file) : bytes_(std::move(bytes)), file_(std::move(file)) {}
 
-  /// Whether `path` names the file read, of the same size and modification
-  /// time: nothing (the app, say) wrote it since.
-  bool unchanged(const fs::path& path) const;
+  /// Whether `name` in `folder` is the file read, of the same size and
+  /// modification time: nothing (the app, say) wrote it since.
+  bool unchanged(const Folder& folder, std::string_view name) const;
   /// The bytes read; empty afterwards.
   std::string take_bytes();
   /// The file read, open; -1 when none was.

@@ -2,6 +2,7 @@
 // replace, their file work overlapped with serializing the document.
 
 #include "project_io/store/atomic_write.h"
+#include "project_io/store/disk.h"
 #include "project_io/store/os.h"
 #include "project_io/store/store.h"
 
@@ -10,25 +11,18 @@
 namespace vemba_core::project_io {
 namespace {
 
-bool entry_exists(const fs::path& p) {
-  std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
-// The history folder, made when missing.
-std::expected<fs::path, std::string> ensure_history(const fs::path& library, const fs::path& project_folder) {
-  auto history = confine(library, project_folder / kHistoryDir);
-  if (!history) return std::unexpected("ensure history: " + history.error());
-  if (auto made = make_folders(*history); !made) return std::unexpected("ensure history: " + made.error());
-  return history;
+bool entry_exists(const Folder& folder, const std::string& name) {
+  struct stat st {};
+  return disk().look(folder.fd(), name.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 // Never replace an earlier snapshot: two writes within one millisecond would
-// otherwise lose a state from the history.
-fs::path free_snapshot_name(const fs::path& history, Millis ms) {
-  fs::path target = history / ("snap-" + millis_text(ms) + ".json");
-  while (entry_exists(target)) target = history / ("snap-" + millis_text(++ms) + ".json");
-  return target;
+// otherwise lose a state from the history. A name no file had is also one
+// that taking the snapshot back can never remove another's by.
+std::string free_snapshot_name(const Folder& history, Millis ms) {
+  std::string name = "snap-" + millis_text(ms) + ".json";
+  while (entry_exists(history, name)) name = "snap-" + millis_text(++ms) + ".json";
+  return name;
 }
 
 // A stored value may sit deeper than any request could nest it; a file the
@@ -49,10 +43,11 @@ struct SnapshotSource {
   std::size_t size() const { return loaded ? loaded->size() : current->size(); }
 };
 
-std::expected<std::optional<SnapshotSource>, std::string> snapshot_source(const fs::path& file, ProjectFile* loaded) {
-  if (loaded && loaded->unchanged(file)) return SnapshotSource{loaded, std::nullopt};
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+std::expected<std::optional<SnapshotSource>, std::string> snapshot_source(const Located& file, ProjectFile* loaded) {
+  if (loaded && loaded->unchanged(file.folder, file.name)) return SnapshotSource{loaded, std::nullopt};
+  struct stat st {};
+  if (file.missing || disk().look(file.folder.fd(), file.name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
   auto opened = open_regular(file);
   if (!opened) return std::unexpected("read for snapshot: " + opened.error());
   return SnapshotSource{nullptr, std::move(*opened)};
@@ -72,35 +67,53 @@ FileWrite::Fill fill_from(SnapshotSource& source) {
 // The disk works on the snapshot's temporary while the document is
 // serialized, and on both while the snapshot is committed. The snapshot is
 // stored (its folder synced) before the project file is replaced, so a write
-// that is kept always has its snapshot; a snapshot that failed, even after
-// its rename, leaves the project as it was. Whatever does not commit leaves
-// no temporary.
-Status write_project(const fs::path& library, const fs::path& project_folder, const json::value& document, Millis ms,
-                     ProjectFile* loaded) {
-  const auto file = confine(library, project_folder / kProjectFile);
-  if (!file) return std::unexpected("read for snapshot: " + file.error());
+// that is kept always has its snapshot; a write whose project file was not
+// replaced takes back all it made, its snapshot and the history folder too,
+// so that the history grows only by writes that happened.
+WriteResult write_project(const Folder& root, const Folder& project, const json::value& document, Millis ms,
+                          ProjectFile* loaded) {
+  Journal journal;
+  const auto file = locate(root, project.path() / kProjectFile, &project);
+  if (!file) return std::unexpected(not_written(journal, "read for snapshot: " + file.error()));
   auto source = snapshot_source(*file, loaded);
-  if (!source) return std::unexpected(source.error());
+  if (!source) return std::unexpected(not_written(journal, std::move(source.error())));
 
   // 1. The snapshot's temporary, when there is a file to copy.
   std::optional<BegunWrite> snapshot;
   if (*source) {
-    const auto history = ensure_history(library, project_folder);
-    if (!history) return std::unexpected(history.error());
-    snapshot.emplace(begin_write({free_snapshot_name(*history, ms), fill_from(**source)}));
+    auto history = ensure_folder(root, project, kHistoryDir, journal);
+    if (!history) return std::unexpected(not_written(journal, "ensure history: " + history.error()));
+    std::string name = free_snapshot_name(*history, ms);
+    snapshot.emplace(begin_write({std::move(*history), std::move(name), fill_from(**source), Durability::kDurable,
+                                  TempForms::kEvery, NameKind::kMade},
+                                 journal));
   }
   // 2. The new text and its temporary.
   const auto text = serialize(document, *source ? (*source)->size() : 0);
-  if (!text) return std::unexpected(text.error());
-  BegunWrite replace = begin_write({project_folder / kProjectFile, [&](TempFile& temp) { return temp.write(*text); }});
-  // 3. The snapshot stored. The project is unchanged when it fails.
-  if (snapshot)
-    if (auto stored = finish_write(std::move(*snapshot)); !stored) return std::unexpected(stored.error().text);
+  if (!text) return std::unexpected(not_written(journal, text.error()));
+  // A link at the name is replaced, never written through.
+  BegunWrite replace =
+      begin_write({project, std::string(kProjectFile), [&](TempFile& temp) { return temp.write(*text); }}, journal);
+  // 3. The snapshot stored. The project is unchanged when it fails, and the
+  // snapshot, even renamed in, is taken back.
+  if (snapshot) {
+    WriteResult stored = finish_write(std::move(*snapshot));
+    if (!stored) return std::unexpected(not_written(journal, std::move(stored.error().text)));
+  }
   // 4. The file replaced. The old one stays open, so the rename does not free it.
   if (loaded) loaded->retire();
   if (auto replaced = finish_write(std::move(replace)); !replaced)
-    return std::unexpected(failure_text(replaced.error()));
+    return std::unexpected(taken_back(journal, std::move(replaced.error())));
+  journal.keep();
   return {};
+}
+
+WriteResult write_project(const fs::path& library, const fs::path& project_folder, const json::value& document,
+                          Millis ms, ProjectFile* loaded) {
+  auto held = held_folders(library, project_folder);
+  if (!held)
+    return std::unexpected(WriteFailure{WriteFailure::Kind::kNotWritten, "read for snapshot: " + held.error()});
+  return write_project(held->first, held->second, document, ms, loaded);
 }
 
 }  // namespace vemba_core::project_io

@@ -3,7 +3,9 @@
 
 #include "project_io/json/text.h"
 #include "project_io/model/document.h"
+#include "project_io/store/folder.h"
 #include "project_io/store/folder_lock.h"
+#include "project_io/store/journal.h"
 #include "project_io/store/os.h"
 #include "project_io/store/temporaries.h"
 
@@ -21,95 +23,6 @@
 
 namespace vemba_core::project_io {
 namespace {
-
-// The platform's own resolution call: every link, "." and ".." resolved.
-std::expected<fs::path, std::string> resolve(const fs::path& p) {
-  if (holds_nul(p)) return std::unexpected(os_error(EINVAL));
-  char* resolved = ::realpath(p.c_str(), nullptr);
-  if (!resolved) return std::unexpected(os_error(errno));
-  fs::path out(resolved);
-  std::free(resolved);
-  return out;
-}
-
-bool path_within(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    // A trailing separator shows up as an empty last component.
-    if (r->empty() && std::next(r) == root.end()) break;
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
-}
-
-// A link may lead to a path that is not UTF-8; the reply must stay text.
-std::string escapes(const fs::path& resolved) { return "path escapes library: " + lossy_utf8(resolved.string()); }
-
-// The marker in a folder just made: nothing of the user's can stand there, so
-// whatever does (a planted link, say) is refused rather than written through.
-Status write_marker(const fs::path& folder) {
-  const std::string marker = (folder / kMarkerFile).string();
-  const int fd = disk().open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected("write marker: " + os_error(errno));
-  const bool written = disk().write(fd, "1\n", 2) == 2 && disk().fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  if (!written) return std::unexpected("write marker: " + os_error(err));
-  return {};
-}
-
-// A new project made whole in a folder of its own under a temporary name in
-// the library, so that no one sees it before it is complete: until it is
-// renamed in, a failure leaves nothing.
-class ProjectDraft {
- public:
-  /// The folder with its assets folder, marker and project.json, all synced.
-  static std::expected<ProjectDraft, std::string> make(const fs::path& root, std::string_view text);
-  ProjectDraft(ProjectDraft&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  ProjectDraft(const ProjectDraft&) = delete;
-  ProjectDraft& operator=(const ProjectDraft&) = delete;
-  ~ProjectDraft() {
-    if (!path_.empty()) remove_project_draft(path_);
-  }
-
-  /// Renames the draft in under the first free name among "base", "base
-  /// (2)", "base (3)", ...; "commit: …". Once renamed in, it is the project.
-  std::expected<std::string, std::string> name_in(const fs::path& root, const std::string& base);
-
- private:
-  explicit ProjectDraft(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
-
-std::expected<ProjectDraft, std::string> ProjectDraft::make(const fs::path& root, std::string_view text) {
-  fs::path path = temp_path_in(root);
-  if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected("create assets dir: " + os_error(errno));
-  ProjectDraft draft(std::move(path));
-  if (::mkdir((draft.path_ / kAssetsDir).c_str(), 0777) != 0)
-    return std::unexpected("create assets dir: " + os_error(errno));
-  if (auto marked = write_marker(draft.path_); !marked) return std::unexpected(marked.error());
-  // One attempt: no one else sees the draft, and a failure leaves nothing, so
-  // the call itself can be made again. The sync of the folder after the
-  // rename keeps the marker and assets/ too.
-  auto temp = TempFile::create(draft.path_);
-  if (!temp) return std::unexpected(temp.error());
-  if (auto written = temp->write(text); !written) return std::unexpected(written.error());
-  if (auto committed = temp->commit(draft.path_ / kProjectFile, Durability::kDurable); !committed)
-    return std::unexpected(std::move(committed.error().text));
-  return draft;
-}
-
-std::expected<std::string, std::string> ProjectDraft::name_in(const fs::path& root, const std::string& base) {
-  for (int n = 1;; ++n) {
-    std::string candidate = n == 1 ? base : fmt::format("{} ({})", base, n);
-    // Never over an entry of that name, whatever it is or whoever made it.
-    if (disk().rename_new(path_.c_str(), (root / candidate).c_str()) == 0) {
-      path_.clear();
-      return candidate;
-    }
-    if (errno != EEXIST && errno != ENOTEMPTY) return std::unexpected("commit: " + os_error(errno));
-  }
-}
 
 // Letters and digits in the Unicode sense, space, '-' and '_' stay; every
 // other character becomes a space.
@@ -140,11 +53,6 @@ Status safe_project_name(std::string_view name) {
   return {};
 }
 
-std::expected<fs::path, std::string> project_dir(const fs::path& root, std::string_view name) {
-  if (auto ok = safe_project_name(name); !ok) return std::unexpected(ok.error());
-  return root / fs::path(std::string(name));
-}
-
 std::expected<fs::path, std::string> ensure_within(const fs::path& root, const fs::path& path) {
   const auto canon_root = resolve_library(root);
   if (!canon_root) return std::unexpected(canon_root.error());
@@ -165,28 +73,49 @@ std::expected<fs::path, std::string> resolve_library(const fs::path& root) {
   return canon;
 }
 
-std::expected<fs::path, std::string> confine(const fs::path& library, const fs::path& path) {
-  if (auto resolved = resolve(path)) {
-    if (!path_within(*resolved, library)) return std::unexpected(escapes(*resolved));
-    return resolved;
-  }
-  // Missing: the folder it would be made in must not lead outside either.
-  if (auto folder = resolve(path.parent_path()); folder && !path_within(*folder, library))
-    return std::unexpected(escapes(*folder / path.filename()));
-  return path;
+std::expected<Folder, std::string> open_library(const fs::path& root) {
+  auto held = Folder::open(root);
+  if (!held) return std::unexpected("library not found: " + held.error());
+  return held;
 }
 
-std::expected<std::string, std::string> read_confined(const fs::path& library, const fs::path& path) {
-  auto where = confine(library, path);
+std::expected<std::pair<Folder, Folder>, std::string> held_folders(const fs::path& library, const fs::path& folder) {
+  auto root = open_library(library);
+  if (!root) return std::unexpected(root.error());
+  auto real = resolve(folder);
+  if (!real) return std::unexpected(real.error());
+  auto held = walk(*root, *real);
+  if (!held) return std::unexpected(held.error());
+  return std::pair{std::move(*root), std::move(*held)};
+}
+
+std::expected<Folder, std::string> reach_project(const Folder& root, std::string_view name) {
+  if (auto ok = safe_project_name(name); !ok) return std::unexpected(ok.error());
+  // A project being made is no one's yet, whatever its name says.
+  if (is_own_temp_name(name)) return std::unexpected("path not found: " + os_error(ENOENT));
+  auto file = ensure_within(root.path(), root.path() / std::string(name) / kProjectFile);
+  if (!file) return std::unexpected(file.error());
+  auto folder = walk(root, file->parent_path());
+  // What stands at the name is no folder (a file, say): the read says why.
+  if (!folder && !folder.error().starts_with("path escapes library: "))
+    return std::unexpected("read project: " + folder.error());
+  return folder;
+}
+
+std::expected<std::string, std::string> read_confined(const Folder& root, const fs::path& path, const Folder* near) {
+  auto where = locate(root, path, near);
   if (!where) return std::unexpected(where.error());
-  return read_file(*where);
+  const auto opened = open_regular(*where);
+  if (!opened) return std::unexpected(opened.error());
+  return read_all(*opened);
 }
 
-bool is_confined_file(const fs::path& library, const fs::path& path) {
+bool is_confined_file(const Folder& root, const fs::path& path, const Folder* near) {
   if (holds_nul(path)) return false;
-  auto where = confine(library, path);
-  std::error_code ec;
-  return where && fs::is_regular_file(*where, ec);
+  auto where = locate(root, path, near);
+  struct stat st {};
+  return where && !where->missing && disk().look(where->folder.fd(), where->name.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 std::expected<std::string, std::string> read_file(const fs::path& path) {
@@ -195,13 +124,9 @@ std::expected<std::string, std::string> read_file(const fs::path& path) {
   return read_all(*opened);
 }
 
-std::expected<json::value, std::string> read_project(const fs::path& library, const fs::path& project_folder) {
-  return read_project(library, project_folder, {});
-}
-
-std::expected<json::value, std::string> read_project(const fs::path& library, const fs::path& project_folder,
+std::expected<json::value, std::string> read_project(const Folder& root, const Folder& project,
                                                      json::storage_ptr storage, ProjectFile* keep) {
-  auto where = confine(library, project_folder / kProjectFile);
+  auto where = locate(root, project.path() / kProjectFile, &project);
   if (!where) return std::unexpected("read project: " + where.error());
   auto opened = open_regular(*where);
   if (!opened) return std::unexpected("read project: " + opened.error());
@@ -218,10 +143,17 @@ std::expected<json::value, std::string> read_project(const fs::path& library, co
   return std::move(*doc);
 }
 
-std::size_t project_file_size(const fs::path& project_folder) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(project_folder / kProjectFile, ec);
-  return ec ? 0 : static_cast<std::size_t>(size);
+std::expected<json::value, std::string> read_project(const fs::path& library, const fs::path& project_folder,
+                                                     json::storage_ptr storage, ProjectFile* keep) {
+  auto held = held_folders(library, project_folder);
+  if (!held) return std::unexpected("read project: " + held.error());
+  return read_project(held->first, held->second, std::move(storage), keep);
+}
+
+std::size_t project_file_size(const Folder& project) {
+  struct stat st {};
+  if (disk().look(project.fd(), std::string(kProjectFile).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
 std::string folder_name_for(std::string_view name) {
@@ -235,33 +167,55 @@ std::string folder_name_for(std::string_view name) {
   return folder.empty() ? "Untitled Project" : folder;
 }
 
-std::expected<std::string, std::string> create_project(const fs::path& root, std::string_view name,
-                                                       std::string_view context, LockDeadline deadline) {
-  if (auto made = make_folders(root); !made) return std::unexpected("ensure library: " + made.error());
-  auto lock = lock_folder(root, deadline);
-  if (!lock) return std::unexpected(lock.error().busy ? busy_text("library") : "lock library: " + lock.error().text);
-  sweep_temporaries(root);  // drafts that a dead server left among them
+WriteOutcome<std::string> create_project(const fs::path& root, std::string_view name, std::string_view context,
+                                         LockDeadline deadline) {
+  Journal journal;
+  if (auto made = make_folders(root, journal); !made)
+    return std::unexpected(not_written(journal, "ensure library: " + made.error()));
+  auto library = Folder::open(root);
+  if (!library) return std::unexpected(not_written(journal, "lock library: " + library.error()));
+  auto lock = lock_folder(*library, deadline);
+  if (!lock)
+    return std::unexpected(
+        not_written(journal, lock.error().busy ? busy_text("library") : "lock library: " + lock.error().text));
+  sweep_drafts(*library);  // what a dead server left: a live one holds the lock while it makes one
   std::string_view display = trim_white(name);
   const json::value doc = new_document(display.empty() ? "Untitled project" : display, context);
-  auto draft = ProjectDraft::make(root, to_pretty(doc));
-  if (!draft) return std::unexpected(draft.error());
-  auto folder = draft->name_in(root, folder_name_for(name));
-  if (!folder) return std::unexpected(folder.error());
-  if (auto synced = sync_folder(root); !synced)
-    return std::unexpected(failure_text({WriteFailure::Kind::kUnconfirmed, std::move(synced.error())},
-                                        fmt::format("the project \"{}\" was created", *folder)));
-  return folder;
+  auto draft = ProjectDraft::make(*library, to_pretty(doc), journal);
+  if (!draft) return std::unexpected(not_written(journal, std::move(draft.error())));
+  auto folder = draft->name_in(folder_name_for(name));
+  if (!folder) return std::unexpected(not_written(journal, std::move(folder.error())));
+  // Renamed in: it is the project, whatever follows.
+  journal.keep();
+  if (auto synced = sync_folder(*library); !synced)
+    return std::unexpected(WriteFailure{WriteFailure::Kind::kUnconfirmed,
+                                        std::move(synced.error()),
+                                        {},
+                                        fmt::format("the project \"{}\" was created", *folder)});
+  return std::move(*folder);
 }
 
-std::expected<std::string, std::string> write_asset_file(const fs::path& library, const fs::path& project_folder,
-                                                         std::string_view file_name, std::string_view bytes) {
-  if (!is_bare_name(file_name)) return std::unexpected(fmt::format("invalid asset filename: {}", file_name));
-  auto assets = confine(library, project_folder / kAssetsDir);
-  if (!assets) return std::unexpected("ensure assets: " + assets.error());
-  if (auto made = make_folders(*assets); !made) return std::unexpected("ensure assets: " + made.error());
-  if (auto written = atomic_write(*assets / std::string(file_name), bytes); !written)
-    return std::unexpected(failure_text(written.error()));
+WriteOutcome<std::string> write_asset_file(const Folder& root, const Folder& project, std::string_view file_name,
+                                           std::string_view bytes) {
+  // The sweep removes a file of the temporaries' form: none may be written.
+  if (!is_bare_name(file_name) || is_own_temp_name(file_name))
+    return std::unexpected(
+        WriteFailure{WriteFailure::Kind::kNotWritten, fmt::format("invalid asset filename: {}", file_name)});
+  Journal journal;
+  auto assets = ensure_folder(root, project, kAssetsDir, journal);
+  if (!assets) return std::unexpected(not_written(journal, "ensure assets: " + assets.error()));
+  if (auto written = atomic_write(*assets, file_name, bytes, journal, Durability::kDurable, TempForms::kCurrent);
+      !written)
+    return std::unexpected(taken_back(journal, std::move(written.error())));
+  journal.keep();
   return std::string(file_name);
+}
+
+WriteOutcome<std::string> write_asset_file(const fs::path& library, const fs::path& project_folder,
+                                           std::string_view file_name, std::string_view bytes) {
+  auto held = held_folders(library, project_folder);
+  if (!held) return std::unexpected(WriteFailure{WriteFailure::Kind::kNotWritten, "ensure assets: " + held.error()});
+  return write_asset_file(held->first, held->second, file_name, bytes);
 }
 
 std::string millis_text(Millis ms) {

@@ -1,14 +1,18 @@
 #include "project_io/store/temporaries.h"
 
+#include "project_io/store/atomic_write.h"
 #include "project_io/store/disk.h"
+#include "project_io/store/os.h"
 #include "project_io/store/store.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -51,31 +55,79 @@ std::set<std::string>& swept() {
   return folders;
 }
 
-bool old_enough(const fs::directory_entry& entry) {
-  std::error_code ec;
-  const auto written = entry.last_write_time(ec);
-  return !ec && fs::file_time_type::clock::now() - written > kStaleTemp;
+// macOS names the modification time st_mtimespec.
+std::time_t modified(const struct stat& st) {
+#ifdef __APPLE__
+  return st.st_mtimespec.tv_sec;
+#else
+  return st.st_mtim.tv_sec;
+#endif
 }
 
-fs::file_type kind_of(const fs::directory_entry& entry) {
-  std::error_code ec;
-  return entry.symlink_status(ec).type();
+bool old_enough(const struct stat& st) {
+  const auto written = std::chrono::system_clock::from_time_t(modified(st));
+  return std::chrono::system_clock::now() - written > kStaleTemp;
 }
 
-// What a project folder being made may hold.
-bool belongs_in_draft(const fs::directory_entry& entry) {
-  const std::string name = entry.path().filename().string();
-  const fs::file_type kind = kind_of(entry);
-  if (kind == fs::file_type::directory) {
-    std::error_code ec;
-    return name == kAssetsDir && fs::is_empty(entry.path(), ec) && !ec;
+struct Seen {
+  std::string name;
+  struct stat st;
+};
+
+std::vector<Seen> entries_of(const Folder& folder) {
+  std::vector<Seen> seen;
+  for (std::string& name : names_in(folder)) {
+    struct stat st {};
+    if (disk().look(folder.fd(), name.c_str(), &st) == 0) seen.push_back({std::move(name), st});
   }
-  return kind == fs::file_type::regular && (name == kMarkerFile || name == kProjectFile || is_own_temp_name(name));
+  return seen;
 }
+
+// Removes a dead draft when it holds only what one holds: its marker, its
+// project.json, an empty assets folder and temporaries. Anything else (a
+// user's file put there) and it stays whole.
+void remove_draft(const Folder& root, const std::string& name) {
+  auto draft = root.child(name);
+  if (!draft) return;
+  const std::vector<Seen> entries = entries_of(*draft);
+  std::optional<Folder> assets;
+  for (const Seen& entry : entries) {
+    if (S_ISDIR(entry.st.st_mode) && entry.name == kAssetsDir) {
+      auto folder = draft->child(entry.name);
+      if (!folder || !names_in(*folder).empty()) return;
+      assets = std::move(*folder);
+    } else if (!S_ISREG(entry.st.st_mode) ||
+               (entry.name != kMarkerFile && entry.name != kProjectFile && !is_own_temp_name(entry.name))) {
+      return;
+    }
+  }
+  for (const Seen& entry : entries)
+    disk().unlinkat(draft->fd(), entry.name.c_str(), S_ISDIR(entry.st.st_mode) ? AT_REMOVEDIR : 0);
+  disk().unlinkat(root.fd(), name.c_str(), AT_REMOVEDIR);
+}
+
+// The marker in a folder just made: nothing of the user's can stand there, so
+// whatever does (a planted link, say) is refused rather than written through.
+Status write_marker(const Folder& folder, Journal& journal) {
+  const int fd = disk().openat(folder.fd(), std::string(kMarkerFile).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected("write marker: " + os_error(errno));
+  journal.made_file(folder, std::string(kMarkerFile), fd);
+  const bool written = disk().write(fd, "1\n", 2) == 2 && disk().fsync(fd) == 0;
+  const int err = errno;
+  disk().close(fd);
+  if (!written) return std::unexpected("write marker: " + os_error(err));
+  return {};
+}
+
+// What a rename in answers when something stands at the name: the exclusive
+// rename's EEXIST, and whatever the plain rename of the fallback answers for
+// an entry that appeared after the look.
+bool name_taken(int err) { return err == EEXIST || err == ENOTEMPTY || err == ENOTDIR || err == EISDIR; }
 
 }  // namespace
 
-fs::path temp_path_in(const fs::path& folder) { return folder / fmt::format("{}{}", kTempPrefix, random_tag()); }
+std::string temp_name() { return fmt::format("{}{}", kTempPrefix, random_tag()); }
 
 std::string random_tag() {
   std::uint64_t bits = 0;
@@ -96,33 +148,62 @@ bool is_own_temp_name(std::string_view name) {
   return name.starts_with(kTempPrefix) && is_tag(name.substr(kTempPrefix.size()));
 }
 
-void remove_project_draft(const fs::path& folder) {
-  std::error_code ec;
-  const std::vector<fs::directory_entry> entries = disk().list(folder, ec);
-  if (ec || !std::ranges::all_of(entries, belongs_in_draft)) return;
-  for (const fs::directory_entry& entry : entries) {
-    if (kind_of(entry) == fs::file_type::directory)
-      ::rmdir(entry.path().c_str());
-    else
-      disk().unlink(entry.path().c_str());
+void sweep_temporaries(const Folder& folder, TempForms forms) {
+  if (!swept().insert(folder.path().string()).second) return;
+  for (const Seen& entry : entries_of(folder)) {
+    const bool temporary = forms == TempForms::kCurrent ? is_own_temp_name(entry.name) : is_temp_name(entry.name);
+    if (temporary && S_ISREG(entry.st.st_mode) && old_enough(entry.st))
+      disk().unlinkat(folder.fd(), entry.name.c_str(), 0);
   }
-  ::rmdir(folder.c_str());
 }
+
+void sweep_again(const Folder& folder) { swept().erase(folder.path().string()); }
 
 void sweep_temporaries(const fs::path& folder) {
-  if (!swept().insert(folder.lexically_normal().string()).second) return;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : disk().list(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!is_temp_name(name) || !old_enough(entry)) continue;
-    const fs::file_type kind = kind_of(entry);
-    if (kind == fs::file_type::regular)
-      disk().unlink(entry.path().c_str());
-    else if (kind == fs::file_type::directory && is_own_temp_name(name))
-      remove_project_draft(entry.path());
-  }
+  if (auto held = Folder::open(folder)) sweep_temporaries(*held);
 }
 
-void sweep_again(const fs::path& folder) { swept().erase(folder.lexically_normal().string()); }
+void sweep_again(const fs::path& folder) {
+  if (auto real = resolve(folder)) swept().erase(real->string());
+}
+
+void sweep_drafts(const Folder& root) {
+  for (const Seen& entry : entries_of(root))
+    if (is_own_temp_name(entry.name) && S_ISDIR(entry.st.st_mode) && old_enough(entry.st))
+      remove_draft(root, entry.name);
+}
+
+std::expected<ProjectDraft, std::string> ProjectDraft::make(const Folder& root, std::string_view text,
+                                                            Journal& journal) {
+  std::string name = temp_name();
+  if (disk().mkdirat(root.fd(), name.c_str(), 0777) != 0)
+    return std::unexpected("create assets dir: " + os_error(errno));
+  journal.made_folder(root, name);
+  auto draft = root.child(name);
+  if (!draft) return std::unexpected("create assets dir: " + walk_text(draft.error(), root.path() / name));
+  if (disk().mkdirat(draft->fd(), std::string(kAssetsDir).c_str(), 0777) != 0)
+    return std::unexpected("create assets dir: " + os_error(errno));
+  journal.made_folder(*draft, std::string(kAssetsDir));
+  if (auto marked = write_marker(*draft, journal); !marked) return std::unexpected(marked.error());
+  // One attempt: no one else sees the draft, and a failure leaves nothing, so
+  // the call itself can be made again. The sync of the folder after the
+  // rename keeps the marker and assets/ too.
+  auto temp = TempFile::create(*draft, journal);
+  if (!temp) return std::unexpected(temp.error());
+  if (auto written = temp->write(text); !written) return std::unexpected(written.error());
+  auto committed = temp->commit(kProjectFile, Durability::kDurable, NameKind::kMade);
+  if (!committed) return std::unexpected(std::move(committed.error().text));
+  return ProjectDraft(root, std::move(name));
+}
+
+std::expected<std::string, std::string> ProjectDraft::name_in(const std::string& base) {
+  for (int n = 1;; ++n) {
+    std::string candidate = n == 1 ? base : fmt::format("{} ({})", base, n);
+    // Never over an entry of that name, whatever it is or whoever made it.
+    if (rename_new(root_.fd(), name_.c_str(), root_.fd(), candidate.c_str()) == 0) return candidate;
+    if (errno == ENAMETOOLONG) return std::unexpected("create assets dir: " + os_error(errno));
+    if (!name_taken(errno)) return std::unexpected("commit: " + os_error(errno));
+  }
+}
 
 }  // namespace vemba_core::project_io

@@ -1,17 +1,20 @@
 // Every failure of the disk in a write gives its text and leaves the files as
-// they were, with no temporary behind: only a snapshot stored before a later
-// step failed stays, and a rename whose folder could not be synced, which is
-// never made again and whose text says the change was made.
+// they were, with nothing it made behind, its snapshot included; only a
+// rename whose folder could not be synced stays, which is never made again
+// and is told apart as unconfirmed. The pauses between a write's attempts
+// are taken on the test's clock.
 
 #include "project_io/store/store.h"
 
 #include "project_io/model/document.h"
 #include "support/failing_disk.h"
+#include "support/fake_time.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 
 namespace vemba_core::project_io {
@@ -19,6 +22,7 @@ namespace {
 
 using vemba_test::DiskCall;
 using vemba_test::FailingDisk;
+using vemba_test::FakeTime;
 using vemba_test::list_names;
 using vemba_test::slurp;
 using vemba_test::TempDir;
@@ -46,24 +50,28 @@ TEST(DiskFaults, AtomicWrite) {
     const char* error;  // null: the write goes through
     bool replaced;      // f.json holds the new text
     int renames;        // made of temporaries, failed ones included
+    int attempts;       // each after a pause: 120 ms, then 240 ms
   };
   const Case cases[] = {
-      {"open", DiskCall::kOpen, At::kTempIn, 0, "create temp: Input/output error", false, 0},
-      {"write", DiskCall::kWrite, At::kTempIn, 0, "write temp: No space left on device", false, 0},
-      {"fsync", DiskCall::kFsync, At::kTempIn, 0, "fsync: Input/output error", false, 0},
-      {"rename", DiskCall::kRename, At::kTempIn, 0, "commit: Input/output error", false, 3},
+      {"open", DiskCall::kOpen, At::kTempIn, 0, "create temp: Input/output error", false, 0, 3},
+      {"write", DiskCall::kWrite, At::kTempIn, 0, "write temp: No space left on device", false, 0, 3},
+      {"fsync", DiskCall::kFsync, At::kTempIn, 0, "fsync: Input/output error", false, 0, 3},
+      {"rename", DiskCall::kRename, At::kTempIn, 0, "commit: Input/output error", false, 3, 3},
       // The rename is done: it is never made again, and the failure is
       // unconfirmed, not "nothing changed".
-      {"folder sync", DiskCall::kFsync, At::kFolder, 0, "sync folder: Input/output error", true, 1},
-      {"folder sync, once", DiskCall::kFsync, At::kFolder, 1, "sync folder: Input/output error", true, 1},
-      {"folder open", DiskCall::kOpen, At::kFolder, 0, "sync folder: Input/output error", true, 1},
-      {"write, once", DiskCall::kWrite, At::kTempIn, 1, nullptr, true, 1},
-      {"rename, twice", DiskCall::kRename, At::kTempIn, 2, nullptr, true, 3},
+      {"folder sync", DiskCall::kFsync, At::kFolder, 0, "sync folder: Input/output error", true, 1, 1},
+      {"folder sync, once", DiskCall::kFsync, At::kFolder, 1, "sync folder: Input/output error", true, 1, 1},
+      {"folder open", DiskCall::kOpen, At::kFolder, 0, "sync folder: Input/output error", true, 1, 1},
+      {"write, once", DiskCall::kWrite, At::kTempIn, 1, nullptr, true, 1, 2},
+      {"rename, twice", DiskCall::kRename, At::kTempIn, 2, nullptr, true, 3, 3},
   };
+  using namespace std::chrono_literals;
+  const std::vector<FakeTime::Clock::duration> kPauses{120ms, 240ms};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "f.json", "old");
+    FakeTime time;
     FailingDisk disk;
     plant(disk, c.call, c.call == DiskCall::kWrite ? ENOSPC : EIO, c.at, dir.path(), c.times);
     const WriteResult r = atomic_write(dir / "f.json", "new");
@@ -74,6 +82,7 @@ TEST(DiskFaults, AtomicWrite) {
     }
     EXPECT_EQ(slurp(dir / "f.json"), c.replaced ? "new" : "old");
     EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), c.renames);
+    EXPECT_EQ(time.pauses(), std::vector(kPauses.begin(), kPauses.begin() + (c.attempts - 1)));
     EXPECT_EQ(list_names(dir.path()), Names{"f.json"});
   }
 }
@@ -84,6 +93,7 @@ TEST(DiskFaults, AFolderWithoutASyncIsNoFailure) {
   for (const int err : {EACCES, EINVAL, ENOTSUP}) {
     SCOPED_TRACE(err);
     TempDir dir;
+    FakeTime time;
     FailingDisk disk;
     disk.fail_exactly(DiskCall::kFsync, err, dir.path().string());
     disk.fail_exactly(DiskCall::kOpen, err, dir.path().string(), 2);
@@ -106,23 +116,21 @@ TEST(DiskFaults, WriteProject) {
     bool replaced;  // project.json holds the new document
   };
   const Names kSnapshot{"snap-3.json"};
-  const char* const kUnconfirmed =
-      "sync folder: Input/output error \u2014 the change was made, but the disk did not confirm it is stored; check "
-      "before trying again";
   const Case cases[] = {
       {"snapshot: open", DiskCall::kOpen, true, At::kTempIn, "create temp: Input/output error", {}, false},
       {"snapshot: write", DiskCall::kWrite, true, At::kTempIn, "write temp: Input/output error", {}, false},
       {"snapshot: fsync", DiskCall::kFsync, true, At::kTempIn, "fsync: Input/output error", {}, false},
       {"snapshot: rename", DiskCall::kRename, true, At::kTempIn, "commit: Input/output error", {}, false},
       // A snapshot that may not survive a power cut must not let the file
-      // it holds be replaced: the project is as it was.
-      {"snapshot: folder sync", DiskCall::kFsync, true, At::kFolder, "sync folder: Input/output error", kSnapshot,
-       false},
-      {"project: open", DiskCall::kOpen, false, At::kTempIn, "create temp: Input/output error", kSnapshot, false},
-      {"project: write", DiskCall::kWrite, false, At::kTempIn, "write temp: Input/output error", kSnapshot, false},
-      {"project: fsync", DiskCall::kFsync, false, At::kTempIn, "fsync: Input/output error", kSnapshot, false},
-      {"project: rename", DiskCall::kRename, false, At::kTempIn, "commit: Input/output error", kSnapshot, false},
-      {"project: folder sync", DiskCall::kFsync, false, At::kFolder, kUnconfirmed, kSnapshot, true},
+      // it holds be replaced: the project is as it was, and the snapshot of
+      // a write that did not happen is taken back.
+      {"snapshot: folder sync", DiskCall::kFsync, true, At::kFolder, "sync folder: Input/output error", {}, false},
+      {"project: open", DiskCall::kOpen, false, At::kTempIn, "create temp: Input/output error", {}, false},
+      {"project: write", DiskCall::kWrite, false, At::kTempIn, "write temp: Input/output error", {}, false},
+      {"project: fsync", DiskCall::kFsync, false, At::kTempIn, "fsync: Input/output error", {}, false},
+      {"project: rename", DiskCall::kRename, false, At::kTempIn, "commit: Input/output error", {}, false},
+      {"project: folder sync", DiskCall::kFsync, false, At::kFolder, "sync folder: Input/output error", kSnapshot,
+       true},
   };
   const std::string before = to_pretty(new_document("A", ""));
   const std::string after = to_pretty(new_document("B", ""));
@@ -134,11 +142,15 @@ TEST(DiskFaults, WriteProject) {
       fs::create_directory(dir / ".vemba-history");
       ProjectFile file;
       ASSERT_TRUE(read_project(dir.path(), dir.path(), {}, &file));
+      FakeTime time;
       FailingDisk disk;
       plant(disk, c.call, EIO, c.at, c.in_history ? dir / ".vemba-history" : dir.path());
-      const Status r = write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
+      const WriteResult r =
+          write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error(), c.error);
+      EXPECT_EQ(r.error().text, c.error);
+      EXPECT_EQ(r.error().kind, c.replaced ? WriteFailure::Kind::kUnconfirmed : WriteFailure::Kind::kNotWritten);
+      EXPECT_TRUE(r.error().left_behind.empty());
       EXPECT_EQ(slurp(dir / "project.json"), c.replaced ? after : before);
       EXPECT_EQ(list_names(dir / ".vemba-history"), c.history);
       if (!c.history.empty()) {
@@ -160,6 +172,7 @@ TEST(DiskFaults, AnUnconfirmedWriteIsNotMadeAgain) {
     fs::create_directory(dir / ".vemba-history");
     ProjectFile file;
     ASSERT_TRUE(read_project(dir.path(), dir.path(), {}, &file));
+    FakeTime time;
     FailingDisk disk;
     const auto folder = [&](const std::string& p) { return p == dir.path().string(); };
     disk.before(DiskCall::kFsync, folder, [&](const std::string&) {
@@ -167,11 +180,10 @@ TEST(DiskFaults, AnUnconfirmedWriteIsNotMadeAgain) {
       fs::rename(dir / "app-save", dir / "project.json");
     });
     disk.fail_where(DiskCall::kFsync, EIO, folder, 1, 1);
-    const Status r = write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
+    const WriteResult r = write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(),
-              "sync folder: Input/output error \u2014 the change was made, but the disk did not confirm it is stored; "
-              "check before trying again");
+    EXPECT_EQ(r.error().text, "sync folder: Input/output error");
+    EXPECT_EQ(r.error().kind, WriteFailure::Kind::kUnconfirmed);
     EXPECT_EQ(slurp(dir / "project.json"), "the app's save");
     EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), 1);
     EXPECT_EQ(list_names(dir / ".vemba-history"), Names{"snap-3.json"});
@@ -184,15 +196,16 @@ TEST(DiskFaults, AnUnconfirmedWriteIsNotMadeAgain) {
 TEST(DiskFaults, AFolderMadeForAFailedWriteIsTakenBack) {
   TempDir dir;
   write_file(dir / "project.json", "{}");
+  FakeTime time;
   FailingDisk disk;
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
-  const Status project = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
+  const auto project = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
   ASSERT_FALSE(project);
-  EXPECT_EQ(project.error(), "ensure history: sync folder: Input/output error");
+  EXPECT_EQ(project.error().text, "ensure history: sync folder: Input/output error");
   disk.fail_exactly(DiskCall::kFsync, EIO, dir.path().string(), 1, 1);
   const auto asset = write_asset_file(dir.path(), dir.path(), "a.png", "x");
   ASSERT_FALSE(asset);
-  EXPECT_EQ(asset.error(), "ensure assets: sync folder: Input/output error");
+  EXPECT_EQ(asset.error().text, "ensure assets: sync folder: Input/output error");
   EXPECT_EQ(list_names(dir.path()), Names{"project.json"});
   EXPECT_EQ(slurp(dir / "project.json"), "{}");
 }
@@ -200,11 +213,12 @@ TEST(DiskFaults, AFolderMadeForAFailedWriteIsTakenBack) {
 TEST(DiskFaults, ReadForSnapshot) {
   TempDir dir;
   write_file(dir / "project.json", "{}");
+  FakeTime time;
   FailingDisk disk;
   disk.fail(DiskCall::kRead, EIO, "project.json");
-  const Status r = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
+  const WriteResult r = write_project(dir.path(), dir.path(), new_document("B", ""), 3);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "read for snapshot: Input/output error");
+  EXPECT_EQ(r.error().text, "read for snapshot: Input/output error");
   EXPECT_EQ(slurp(dir / "project.json"), "{}");
   EXPECT_EQ(list_names(dir / ".vemba-history"), Names{});
 }
@@ -213,6 +227,7 @@ TEST(DiskFaults, ReadForSnapshot) {
 TEST(DiskFaults, ReadProject) {
   TempDir dir;
   write_file(dir / "project.json", "{}");
+  FakeTime time;
   FailingDisk disk;
   disk.fail(DiskCall::kRead, EIO, "project.json");
   const auto r = read_project(dir.path(), dir.path());
@@ -233,20 +248,18 @@ TEST(DiskFaults, WriteAsset) {
       {"write", DiskCall::kWrite, At::kTempIn, "write temp: No space left on device", "old picture"},
       {"fsync", DiskCall::kFsync, At::kTempIn, "fsync: No space left on device", "old picture"},
       {"rename", DiskCall::kRename, At::kTempIn, "commit: No space left on device", "old picture"},
-      {"folder sync", DiskCall::kFsync, At::kFolder,
-       "sync folder: No space left on device \u2014 the change was made, but the disk did not confirm it is stored; "
-       "check before trying again",
-       "new picture"},
+      {"folder sync", DiskCall::kFsync, At::kFolder, "sync folder: No space left on device", "new picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "assets" / "a.png", "old picture");
+    FakeTime time;
     FailingDisk disk;
     plant(disk, c.call, ENOSPC, c.at, dir / "assets");
     auto r = write_asset_file(dir.path(), dir.path(), "a.png", "new picture");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(slurp(dir / "assets" / "a.png"), c.content);
     EXPECT_EQ(list_names(dir / "assets"), Names{"a.png"});
   }
@@ -288,24 +301,25 @@ TEST(DiskFaults, CreateProject) {
       {"project.json: rename", DiskCall::kRename, EIO, in_draft, "commit: Input/output error", false},
       // No one sees the draft yet: its failed sync changed nothing visible.
       {"draft: sync", DiskCall::kFsync, EIO, draft, "sync folder: Input/output error", false},
-      {"draft: rename in", DiskCall::kRename, EIO, draft, "commit: Input/output error", false},
-      {"library: sync", DiskCall::kFsync, EIO, library,
-       "sync folder: Input/output error \u2014 the project \"Pilot\" was created, but the disk did not confirm it is "
-       "stored; check before trying again",
-       true},
+      {"draft: rename in", DiskCall::kRenameNew, EIO, draft, "commit: Input/output error", false},
+      {"library: sync", DiskCall::kFsync, EIO, library, "sync folder: Input/output error", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "Old" / ".vemba", "1\n");
+    FakeTime time;
     FailingDisk disk;
     disk.fail_where(c.call, c.err, c.pick(dir.path()));
     const auto r = create_project(dir.path(), "Pilot", "");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().text, c.error);
     EXPECT_EQ(list_names(dir.path()), c.created ? (Names{"Old", "Pilot"}) : Names{"Old"});
     if (c.created) {
-      EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), 2);  // project.json, then the folder
+      EXPECT_EQ(r.error().kind, WriteFailure::Kind::kUnconfirmed);
+      EXPECT_EQ(r.error().done, "the project \"Pilot\" was created");
+      EXPECT_EQ(disk.count(DiskCall::kRename, (dir / ".vemba-tmp-").string()), 1);     // project.json
+      EXPECT_EQ(disk.count(DiskCall::kRenameNew, (dir / ".vemba-tmp-").string()), 1);  // then the folder
       EXPECT_EQ(text_of(*read_project(dir.path(), dir / "Pilot"), "name"), "Pilot");
       EXPECT_EQ(list_names(dir / "Pilot"), (Names{".vemba", "assets", "project.json"}));
     }

@@ -89,6 +89,7 @@ TEST(AtomicWrite, RefusesWhatIsPlantedAtItsOwnTemporary) {
     TempDir dir, outside;
     write_file(outside / "keep.txt", "keep");
     write_file(dir / "f.json", "old");
+    FakeTime time;
     FailingDisk disk;
     disk.before(
         DiskCall::kOpen, [&](const std::string& p) { return p.find("/.vemba-tmp-") != std::string::npos; },
@@ -105,6 +106,7 @@ TEST(AtomicWrite, RefusesWhatIsPlantedAtItsOwnTemporary) {
 // file system takes can be written.
 TEST(AtomicWrite, WritesTheLongestNameTheFolderTakes) {
   TempDir dir;
+  FakeTime time;
   for (const std::size_t length : {128u, 200u, 255u}) {
     SCOPED_TRACE(length);
     const std::string name = std::string(length - 4, 'n') + ".png";
@@ -112,7 +114,7 @@ TEST(AtomicWrite, WritesTheLongestNameTheFolderTakes) {
     EXPECT_EQ(slurp(dir / "assets" / name), "png");
   }
   EXPECT_EQ(list_names(dir / "assets").size(), 3u);
-  EXPECT_EQ(write_asset_file(dir.path(), dir.path(), std::string(256, 'n'), "png").error(),
+  EXPECT_EQ(write_asset_file(dir.path(), dir.path(), std::string(256, 'n'), "png").error().text,
             "commit: File name too long");
 }
 
@@ -138,7 +140,7 @@ TEST(AtomicWrite, EachRenameIsFollowedByASyncOfItsFolder) {
     std::string where = fs::relative(path, dir.path()).string();
     if (where.starts_with(".vemba-tmp-")) where.replace(0, 27, "draft");
     const std::string folder = fs::path(where).parent_path().empty() ? "." : fs::path(where).parent_path().string();
-    if (call == DiskCall::kRename) seen.push_back("rename in " + folder);
+    if (call == DiskCall::kRename || call == DiskCall::kRenameNew) seen.push_back("rename in " + folder);
     if (call == DiskCall::kFsync && (fs::is_directory(path) || where == "draft")) seen.push_back("sync " + where);
     if (call == DiskCall::kFsync && where == "draft/.vemba") seen.push_back("sync marker");
   }
@@ -203,9 +205,9 @@ TEST(Store, PathsHoldingNulAreRefused) {
   write_file(dir / "a.png", "original");
   const fs::path cut = dir / std::string("a.png\0x", 7);
   EXPECT_EQ(read_file(cut).error(), "Invalid argument");
-  const fs::path library = fs::canonical(dir.path());
-  EXPECT_TRUE(is_confined_file(library, library / "a.png"));
-  EXPECT_FALSE(is_confined_file(library, library / std::string("a.png\0x", 7)));
+  const Folder library = *Folder::open(dir.path());
+  EXPECT_TRUE(is_confined_file(library, library.path() / "a.png"));
+  EXPECT_FALSE(is_confined_file(library, library.path() / std::string("a.png\0x", 7)));
   EXPECT_EQ(atomic_write(cut, "new").error().text, "create temp: Invalid argument");
   EXPECT_EQ(slurp(dir / "a.png"), "original");
   EXPECT_EQ(ensure_within(dir.path(), dir / std::string("a.png\0x", 7) / "project.json").error(),
@@ -289,7 +291,7 @@ TEST(WriteProject, FailedSnapshotWritesNothing) {
   write_file(dir / ".vemba-history", "a file where the folder should be");
   auto r = write_project(dir.path(), dir.path(), new_document("A", ""), 1);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("ensure history: ")) << r.error();
+  EXPECT_TRUE(r.error().text.starts_with("ensure history: ")) << r.error().text;
   EXPECT_EQ(slurp(dir / "project.json"), "{}");
 }
 
@@ -364,11 +366,11 @@ TEST(WriteProject, RefusesADocumentTooDeepToReadBack) {
       if (c.ok) {
         EXPECT_TRUE(read_project(dir.path(), dir.path())) << read_project(dir.path(), dir.path()).error();
       } else {
-        // The snapshot begun before the failure leaves nothing.
-        EXPECT_EQ(r.error(), "serialize: nested deeper than 127 levels");
+        // The snapshot begun before the failure, and the history folder made
+        // for it, leave nothing.
+        EXPECT_EQ(r.error().text, "serialize: nested deeper than 127 levels");
         EXPECT_EQ(slurp(dir / "project.json"), "{}");
-        EXPECT_EQ(list_names(dir / ".vemba-history"), std::vector<std::string>{});
-        EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{".vemba-history", "project.json"}));
+        EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"project.json"}));
       }
     }
   }
@@ -482,7 +484,7 @@ TEST(CreateProject, CreatesAndPicksAFreeName) {
   TempDir dir;
   const fs::path root = dir / "lib" / "nested";
   auto first = create_project(root, "  My Film ", "About it");
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().text;
   EXPECT_EQ(*first, "My Film");
   EXPECT_EQ(slurp(root / "My Film" / ".vemba"), "1\n");
   EXPECT_TRUE(fs::is_directory(root / "My Film" / "assets"));
@@ -511,7 +513,7 @@ TEST(WriteAssetFile, NamesAndReplace) {
   TempDir dir;
   for (const char* bad : {"", "a/b.png", "a\\b.png", "a..b.png", ".."}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(write_asset_file(dir.path(), dir.path(), bad, "x").error(),
+    EXPECT_EQ(write_asset_file(dir.path(), dir.path(), bad, "x").error().text,
               std::string("invalid asset filename: ") + bad);
   }
   EXPECT_EQ(write_asset_file(dir.path(), dir.path(), "still.png", "12345").value(), "still.png");

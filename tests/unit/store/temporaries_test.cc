@@ -46,11 +46,11 @@ TEST(Temporaries, OnlyTheFormsWritesMakeAreTemporaries) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(is_temp_name(c.name), c.temp);
   }
-  const fs::path made = temp_path_in("/d");
-  EXPECT_EQ(made.parent_path(), "/d");
-  EXPECT_TRUE(is_temp_name(made.filename().string()));
+  const std::string made = temp_name();
+  EXPECT_TRUE(is_own_temp_name(made));
+  EXPECT_TRUE(is_temp_name(made));
   // Short, so a target of the longest name a folder takes can be written.
-  EXPECT_EQ(made.filename().string().size(), 27u);
+  EXPECT_EQ(made.size(), 27u);
 }
 
 TEST(Temporaries, TagsDoNotRepeat) {
@@ -63,7 +63,8 @@ TEST(Temporaries, TagsDoNotRepeat) {
 // A dead writer's temporary goes once it is over a minute old, a live one's
 // stays, links, other folders and look-alikes stay, and a folder is listed
 // once per process unless a write there failed. A project folder that a dead
-// server was making goes too, unless it holds more than such a folder does.
+// server was making goes in the sweep of drafts, unless it holds more than
+// such a folder does; the sweep of files leaves every folder alone.
 TEST(Temporaries, SweepRemovesOnlyWhatDeadWritersLeft) {
   TempDir dir;
   TempDir outside;
@@ -91,14 +92,18 @@ TEST(Temporaries, SweepRemovesOnlyWhatDeadWritersLeft) {
   draft(".vemba-tmp-cccccccccccccccc", 5min, {".vemba", "project.json", ".vemba-tmp-dddddddddddddddd"});
   draft(".vemba-tmp-eeeeeeeeeeeeeeee", 30s, {".vemba", "project.json"});
   draft(".vemba-tmp-1111111111111111", 5min, {".vemba", "project.json", "assets/shot.png"});
+  draft(".vemba-tmp-2222222222222222", 5min, {".vemba", "project.json", "notes.txt"});
   draft("shot.tmp-shot", 5min, {});  // only the own form is a draft
   write_file(outside / "kept.txt", "the user's");
   age(outside / "kept.txt", 5min);
   fs::create_symlink(outside / "kept.txt", dir / ".vemba-tmp-bbbbbbbbbbbbbbbb");
 
   sweep_temporaries(dir.path());
+  EXPECT_TRUE(fs::exists(dir / ".vemba-tmp-aaaaaaaaaaaaaaaa")) << "a draft swept with the files";
+  sweep_drafts(*Folder::open(dir.path()));
   const std::vector<std::string> kept{".vemba-tmp-0123456789abcdef",
                                       ".vemba-tmp-1111111111111111",
+                                      ".vemba-tmp-2222222222222222",
                                       ".vemba-tmp-bbbbbbbbbbbbbbbb",
                                       ".vemba-tmp-eeeeeeeeeeeeeeee",
                                       "logo.tmp-cafe-logo.png",
@@ -107,6 +112,9 @@ TEST(Temporaries, SweepRemovesOnlyWhatDeadWritersLeft) {
                                       "snap-5.tmp-snap-5.json",
                                       "take.tmp-2-take.mov"};
   EXPECT_EQ(list_names(dir.path()), kept);
+  EXPECT_EQ(list_names(dir / ".vemba-tmp-2222222222222222"),
+            (std::vector<std::string>{".vemba", "assets", "notes.txt", "project.json"}))
+      << "a draft holding a user's file emptied";
   EXPECT_TRUE(fs::exists(outside / "kept.txt"));
 
   plant(".vemba-tmp-ffffffffffffffff", 3min);

@@ -73,13 +73,17 @@ std::expected<std::string, std::string> find_library_root(const std::vector<std:
 
 std::expected<LoadedProject, std::string> load_project(const std::string& library_root, std::string_view project,
                                                        Access access, LockDeadline deadline) {
-  auto candidate = project_dir(library_root, project);
-  if (!candidate) return std::unexpected(candidate.error());
-  auto file = ensure_within(library_root, *candidate / kProjectFile);
-  if (!file) return std::unexpected(file.error());
-  auto library = resolve_library(library_root);
-  if (!library) return std::unexpected(library.error());
-  fs::path folder = file->parent_path();
+  if (auto ok = safe_project_name(project); !ok) return std::unexpected(ok.error());
+  auto library = open_library(library_root);
+  if (!library) {
+    // A root that resolves but is no folder: the check words it as before.
+    if (auto file = ensure_within(library_root, fs::path(library_root) / std::string(project) / kProjectFile); !file)
+      return std::unexpected(file.error());
+    return std::unexpected(library.error());
+  }
+  auto reached = reach_project(*library, project);
+  if (!reached) return std::unexpected(reached.error());
+  Folder folder = std::move(*reached);
   FolderLock lock;
   std::optional<LockFailure> unlocked;
   if (access == Access::kWrite) {

@@ -2,6 +2,8 @@
 // the Spotlight tools `mdls` and `mdimport`.
 
 #include "project_io/json/json.h"
+#include "project_io/store/disk.h"
+#include "project_io/store/project_file.h"
 #include "util/child_process.h"
 #include "vemba_connector/tools/handlers.h"
 #include "vemba_connector/tools/text_file.h"
@@ -63,41 +65,68 @@ std::optional<std::string> spotlight_text(const fs::path& path, std::chrono::ste
   return std::string(take_chars(trimmed, kTextCap));
 }
 
-// A text file read directly, anything else through the indexer; waits for
-// the helpers within their shared bound.
-std::optional<std::string> extract_text(const fs::path& library, const fs::path& path) {
-  // Not a path holding a NUL either: cut there, it would have the indexer read
-  // another file.
-  if (!is_confined_file(library, path)) return std::nullopt;
-  if (has_text_extension(path.filename().string())) {
-    // Read whole, as far as the size at open, keeping only what the reply holds.
-    auto file = open_regular(path);
-    if (!file || !S_ISREG(file->status().st_mode)) return std::nullopt;
-    ByteSource source = ByteSource::file(file->fd(), file->size());
-    return read_utf8_prefix(source, kTextCap);
-  }
+// What stands at the checked real path now, walked again from the root
+// without following a link; none when the walk or the look fails.
+std::optional<EntryId> id_at(const Folder& root, const fs::path& path) {
+  auto folder = walk(root, path.parent_path());
+  struct stat st {};
+  if (!folder || disk().look(folder->fd(), path.filename().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  return id_of(st);
+}
+
+// Through the indexer, which takes only a path: the checked real path, and
+// its text only while that path still names the file checked.
+std::expected<std::optional<std::string>, std::string> helper_text(const Folder& root, const fs::path& path,
+                                                                   const EntryId& checked) {
   // Once the deadline has passed, run_child starts no further helper.
   const auto deadline = std::chrono::steady_clock::now() + kHelpersLimit;
-  if (auto text = spotlight_text(path, deadline)) return text;
-  // Not indexed yet: ask for indexing once, then look again.
-  run_child({"mdimport", path.string()}, ChildOutput::kDiscard, deadline);
-  return spotlight_text(path, deadline);
+  std::optional<std::string> text = spotlight_text(path, deadline);
+  if (!text) {
+    // Not indexed yet: ask for indexing once, then look again.
+    run_child({"mdimport", path.string()}, ChildOutput::kDiscard, deadline);
+    text = spotlight_text(path, deadline);
+  }
+  if (id_at(root, path) != checked) return std::unexpected(escapes(path));
+  return text;
+}
+
+// A text file read directly through the descriptor checked, anything else
+// through the indexer; waits for the helpers within their shared bound.
+std::expected<std::optional<std::string>, std::string> extract_text(const Folder& root, const Located& where) {
+  auto opened = open_regular(where);
+  // A link put at the name since the check is refused as the check refuses it.
+  if (!opened && opened.error().starts_with("path escapes library: ")) return std::unexpected(opened.error());
+  if (!opened || !S_ISREG(opened->status().st_mode)) return std::nullopt;
+  if (has_text_extension(where.name)) {
+    // Read whole, as far as the size at open, keeping only what the reply holds.
+    ByteSource source = ByteSource::file(opened->fd(), opened->size());
+    return read_utf8_prefix(source, kTextCap);
+  }
+  return helper_text(root, where.path(), id_of(opened->status()));
 }
 
 }  // namespace
 
 ToolResult serve_read_document(const Call& call, LoadedProject& project) {
   const std::string_view doc_id = Arguments(call.arguments).text("docId");
-  auto path = resolve_doc_path(project.folder, project.state, doc_id);
+  auto path = resolve_doc_path(project.folder.path(), project.state, doc_id);
   if (!path) return ToolResult::fail(not_found("document", doc_id).error());
   // Neither this server nor the indexer it runs reads a file outside the library.
-  if (auto inside = confine(project.library, *path); !inside)
-    return ToolResult::fail(fmt::format("read document {}: {}", doc_id, inside.error()));
-  auto text = extract_text(project.library, *path);
-  if (!text)
+  auto where = locate(project.library, *path, &project.folder);
+  if (!where) {
+    // A path that does not resolve names no file: no text, as before.
+    if (!where.error().starts_with("path escapes library: "))
+      return ToolResult::fail(
+          fmt::format("Could not extract text from document {} (not indexed yet or unsupported type).", doc_id));
+    return ToolResult::fail(fmt::format("read document {}: {}", doc_id, where.error()));
+  }
+  auto text = extract_text(project.library, *where);
+  if (!text) return ToolResult::fail(fmt::format("read document {}: {}", doc_id, text.error()));
+  if (!*text)
     return ToolResult::fail(
         fmt::format("Could not extract text from document {} (not indexed yet or unsupported type).", doc_id));
-  return ToolResult::ok(std::move(*text));
+  return ToolResult::ok(std::move(**text));
 }
 
 }  // namespace vemba_connector

@@ -26,26 +26,26 @@ struct Call {
   vemba_core::project_io::LockDeadline deadline;  // of every lock wait, from the request's arrival
 };
 
-/// A project loaded for one call: its canonical folder and normalised state,
-/// the canonical library root that every path it follows must stay inside,
-/// and, for a tool that writes it, the project's lock until the handler
-/// returns (which also tells the temporaries its writes may use).
+/// A project loaded for one call: its folder and the library root, held
+/// (every later read and write of the call is reached from them), its
+/// normalised state, and, for a tool that writes it, the project's lock until
+/// the handler returns.
 struct LoadedProject {
-  fs::path folder;
+  vemba_core::project_io::Folder folder;
   json::value state;
-  fs::path library;
+  vemba_core::project_io::Folder library;
   vemba_core::project_io::FolderLock lock;
   vemba_core::project_io::ProjectFile file;  // for a tool that writes it: the file as read
 };
 
 /// What an editing tool works on: the state in memory (which a failed edit
-/// may leave changed), the canonical library root, the project folder, the
+/// may leave changed), the held library root and project folder, the
 /// tool's arguments and the state's index, kept through a batch. An edit that
 /// changes no id and keeps the cards in order says so (index.ids_and_order_kept()).
 struct Edit {
   json::value& state;
-  const fs::path& library;
-  const fs::path& folder;
+  const vemba_core::project_io::Folder& library;
+  const vemba_core::project_io::Folder& folder;
   Arguments args;
   vemba_core::project_io::EditIndex& index;
 };
@@ -57,6 +57,11 @@ json::storage_ptr next_document_storage();
 
 /// An editing tool's success message, or the operation's error text.
 using Outcome = std::expected<std::string, std::string>;
+
+/// The one wording of a failed write: its step's text, then "; left behind:
+/// " and what it could not take back; an unconfirmed one says what was made,
+/// so that no one makes it again blindly.
+std::string failure_text(const vemba_core::project_io::WriteFailure& failure);
 
 // ---- Library tools: no project is loaded (read_tools.cc, project_tools.cc) --
 

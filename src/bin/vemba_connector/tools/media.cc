@@ -65,12 +65,13 @@ json::array list_media(const json::value& state, std::optional<std::string_view>
 // image. A `ref` that leads outside the library is taken as the file, so that
 // the read refuses it and says why. A `ref` holding a NUL names no file: the
 // test would stop at the NUL and see another one.
-std::expected<std::string, std::string> asset_for(const fs::path& library, const fs::path& assets,
-                                                  const json::value& state, std::string_view ref) {
+std::expected<std::string, std::string> asset_for(const LoadedProject& project, const fs::path& assets,
+                                                  std::string_view ref) {
+  const json::value& state = project.state;
   if (is_bare_name(ref) && !holds_nul(ref)) {
-    const auto where = confine(library, assets / std::string(ref));
-    std::error_code ec;
-    if (!where || fs::is_regular_file(*where, ec)) return std::string(ref);
+    const fs::path path = assets / std::string(ref);
+    if (!locate(project.library, path, &project.folder) || is_confined_file(project.library, path, &project.folder))
+      return std::string(ref);
   }
   const json::value* first = nullptr;
   const json::array* nodes = array_of(state, "nodes");
@@ -97,14 +98,14 @@ ToolResult serve_view_media(const Call& call, LoadedProject& project) {
   const Arguments args(call.arguments);
   const std::string_view ref = args.text("ref");
   if (ref.empty()) return ToolResult::fail("missing 'ref' (an asset filename, or a node id whose first image to show)");
-  const fs::path assets = project.folder / kAssetsDir;
-  auto name = asset_for(project.library, assets, project.state, ref);
+  const fs::path assets = project.folder.path() / kAssetsDir;
+  auto name = asset_for(project, assets, ref);
   if (!name) return ToolResult::fail(name.error());
   // Anything that could reach outside the assets folder is refused; an empty
   // name is left to the read, which fails on the folder itself.
   if (!name->empty() && !is_bare_name(*name))
     return ToolResult::fail(fmt::format("read {}: not a file in the assets folder", *name));
-  auto where = confine(project.library, assets / *name);
+  auto where = locate(project.library, assets / *name, &project.folder);
   if (!where) return ToolResult::fail(fmt::format("read {}: {}", *name, where.error()));
   auto file = open_regular(*where);
   if (!file) return ToolResult::fail(fmt::format("read {}: {}", *name, file.error()));

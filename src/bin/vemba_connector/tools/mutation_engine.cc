@@ -274,7 +274,7 @@ Outcome remove_plan_element(Edit& e) {
 
 }  // namespace edits
 
-Outcome apply_mutation(json::value& state, const fs::path& library, const fs::path& folder, std::string_view tool,
+Outcome apply_mutation(json::value& state, const io::Folder& library, const io::Folder& folder, std::string_view tool,
                        const json::value& arguments, io::EditIndex& index) {
   const ToolSpec* spec = find_tool(tool);
   if (!spec || !spec->batchable()) return std::unexpected(fmt::format("unknown mutating tool: {}", tool));
@@ -284,18 +284,39 @@ Outcome apply_mutation(json::value& state, const fs::path& library, const fs::pa
   return message;
 }
 
-std::vector<std::string> missing_images(const fs::path& library, const fs::path& folder, const json::value& patch) {
+namespace {
+
+std::pair<io::Folder, io::Folder> held_or_none(const fs::path& library, const fs::path& folder) {
+  auto held = io::held_folders(library, folder);
+  return held ? std::move(*held) : std::pair<io::Folder, io::Folder>();
+}
+
+}  // namespace
+
+Outcome apply_mutation(json::value& state, const fs::path& library, const fs::path& folder, std::string_view tool,
+                       const json::value& arguments, io::EditIndex& index) {
+  const auto [root, project] = held_or_none(library, folder);
+  return apply_mutation(state, root, project, tool, arguments, index);
+}
+
+std::vector<std::string> missing_images(const io::Folder& library, const io::Folder& folder, const json::value& patch) {
   std::vector<std::string> missing;
   const json::array* images = io::array_of(patch, "images");
   if (!images) return missing;
-  const fs::path assets = folder / io::kAssetsDir;
+  const fs::path assets = folder.path() / io::kAssetsDir;
   for (const json::value& image : *images) {
     const json::string* name = image.if_string();
     if (!name) continue;
     const std::string_view text(*name);
-    if (!vemba_core::project_io::is_confined_file(library, assets / std::string(text))) missing.emplace_back(text);
+    if (!library || !folder || !io::is_confined_file(library, assets / std::string(text), &folder))
+      missing.emplace_back(text);
   }
   return missing;
+}
+
+std::vector<std::string> missing_images(const fs::path& library, const fs::path& folder, const json::value& patch) {
+  const auto [root, project] = held_or_none(library, folder);
+  return missing_images(root, project, patch);
 }
 
 }  // namespace vemba_connector

@@ -24,11 +24,18 @@ namespace vemba_connector {
 /// library root it must stay inside. A failure may leave `state` changed; the
 /// caller must then not write it. `index` is `state`'s, kept from one op of a
 /// run to the next.
+Outcome apply_mutation(json::value& state, const vemba_core::project_io::Folder& library,
+                       const vemba_core::project_io::Folder& folder, std::string_view tool,
+                       const json::value& arguments, vemba_core::project_io::EditIndex& index);
+/// The same with folders named by their paths (none is held when they
+/// cannot be reached).
 Outcome apply_mutation(json::value& state, const fs::path& library, const fs::path& folder, std::string_view tool,
                        const json::value& arguments, vemba_core::project_io::EditIndex& index);
 
 /// The strings of `patch.images` that name no regular file under the
 /// project's assets folder inside the library, in array order, duplicates kept.
+std::vector<std::string> missing_images(const vemba_core::project_io::Folder& library,
+                                        const vemba_core::project_io::Folder& folder, const json::value& patch);
 std::vector<std::string> missing_images(const fs::path& library, const fs::path& folder, const json::value& patch);
 
 // ---- Success messages ------------------------------------------------------

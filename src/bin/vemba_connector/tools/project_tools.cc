@@ -18,8 +18,11 @@ ToolResult restore(const Call& call, LoadedProject& project, const std::string& 
   // The state as loaded is not needed: the snapshot is read into its memory.
   project.state = nullptr;
   auto message = signalled(
-      call.library_root, *call.project, fmt::format("Claude is restoring {}\u2026", *call.project),
-      [&] { return restore_snapshot(project.library, project.folder, name, now_ms(), next_document_storage()); });
+      project.library, *call.project, fmt::format("Claude is restoring {}\u2026", *call.project), [&]() -> Outcome {
+        auto restored = restore_snapshot(project.library, project.folder, name, now_ms(), next_document_storage());
+        if (!restored) return std::unexpected(failure_text(restored.error()));
+        return std::move(*restored);
+      });
   if (!message) return ToolResult::fail(message.error());
   return ToolResult::ok(std::move(*message));
 }
@@ -38,7 +41,7 @@ ToolResult serve_write_asset(const Call& call, LoadedProject& project) {
   if (!bytes) return ToolResult::fail("bytesBase64 did not decode: " + bytes.error());
   if (bytes->empty()) return ToolResult::fail("empty file");
   auto written = write_asset_file(project.library, project.folder, filename, *bytes);
-  if (!written) return ToolResult::fail(written.error());
+  if (!written) return ToolResult::fail(failure_text(written.error()));
   return ToolResult::ok(fmt::format(
       "Wrote assets/{0} ({1} bytes). Reference it by the bare filename \"{0}\" (e.g. in a node's images array, a "
       "shot's ref, or plan.bg). The app generates its own thumbnails on open.",
@@ -48,7 +51,7 @@ ToolResult serve_write_asset(const Call& call, LoadedProject& project) {
 ToolResult serve_create_project(const Call& call) {
   const Arguments args(call.arguments);
   auto folder = create_project(call.library_root, args.text("name"), args.text("context"), call.deadline);
-  if (!folder) return ToolResult::fail(folder.error());
+  if (!folder) return ToolResult::fail(failure_text(folder.error()));
   return ToolResult::ok(fmt::format(
       "Created project \"{}\". Use exactly this as the `project` argument in every other tool. It is empty \u2014 "
       "add_vemba / add_node to fill it, write_asset to add media, set_project_meta for name/theme/context.",
@@ -58,7 +61,10 @@ ToolResult serve_create_project(const Call& call) {
 ToolResult serve_open_project(const Call& call, LoadedProject& project) {
   // The state is not needed past the load; drop it before the signal.
   project.state = nullptr;
-  write_signal(call.library_root, *call.project, "open", "");
+  // The reply promises the app's next launch: only a record that is stored
+  // may say so.
+  if (auto written = write_signal(project.library, *call.project, "open", ""); !written)
+    return ToolResult::fail(failure_text(written.error()));
   return ToolResult::ok(fmt::format(
       "Asked Vemba to open \"{}\". If the app is running it switches to it now; if not, it opens on next launch's "
       "signal check.",

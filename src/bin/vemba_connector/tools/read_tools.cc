@@ -22,7 +22,9 @@ ToolResult serve_list_projects(const Call& call) {
   json::array projects;
   const ProjectFolders found = project_folders(call.library_root);
   for (const fs::path& folder : found.folders) {
-    auto state = read_project(found.library, folder);
+    auto held = reach_project(found.root, folder.filename().string());
+    if (!held) continue;
+    auto state = read_project(found.root, *held);
     if (!state) continue;
     std::uint64_t vembas = 0;
     if (const json::array* nodes = array_of(*state, "nodes"))

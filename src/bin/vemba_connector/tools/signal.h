@@ -1,6 +1,9 @@
 #pragma once
 // The signal file `.vemba-sync.json` that the desktop app watches.
 
+#include "project_io/store/atomic_write.h"
+#include "project_io/store/folder.h"
+
 #include <exception>
 #include <expected>
 #include <string>
@@ -8,26 +11,32 @@
 
 namespace vemba_connector {
 
-/// Replaces the library's signal record; failures are dropped, since the
-/// app's notice must never change a tool's outcome. Only an "open" record has
-/// its folder synced: the app reads it again at its next launch.
-void write_signal(std::string_view library_root, std::string_view project, std::string_view status,
-                  std::string_view message);
+/// Replaces the library's signal record in the held library root. Only an
+/// "open" record has its folder synced (the app reads it again at its next
+/// launch), and only its outcome is told: the passing "writing" and "done"
+/// records are best effort, since the app's notice must never change a
+/// tool's outcome.
+vemba_core::project_io::WriteResult write_signal(const vemba_core::project_io::Folder& library,
+                                                 std::string_view project, std::string_view status,
+                                                 std::string_view message);
+/// The same in the library at `library_root`.
+vemba_core::project_io::WriteResult write_signal(std::string_view library_root, std::string_view project,
+                                                 std::string_view status, std::string_view message);
 
 /// Runs `work` between a "writing" record carrying `message` and exactly one
 /// "done" record. A stray exception becomes a failure and "done" is still
 /// written, so the app is never left waiting on "writing".
 template <class Work>
-std::expected<std::string, std::string> signalled(std::string_view library_root, std::string_view project,
-                                                  std::string_view message, Work&& work) {
-  write_signal(library_root, project, "writing", message);
+std::expected<std::string, std::string> signalled(const vemba_core::project_io::Folder& library,
+                                                  std::string_view project, std::string_view message, Work&& work) {
+  (void)write_signal(library, project, "writing", message);
   std::expected<std::string, std::string> outcome;
   try {
     outcome = work();
   } catch (const std::exception& e) {
     outcome = std::unexpected(std::string("internal error: ") + e.what());
   }
-  write_signal(library_root, project, "done", "");
+  (void)write_signal(library, project, "done", "");
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include "vemba_connector/tools/signal.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace vemba_connector {
 namespace {
@@ -23,11 +24,11 @@ ToolResult bracketed(const Call& call, LoadedProject& project, EditInMemory edit
     if (!edited) return edited;
     if (auto written = io::write_project(project.library, project.folder, project.state, io::now_ms(), &project.file);
         !written)
-      return std::unexpected(written.error());
+      return std::unexpected(failure_text(written.error()));
     return edited;
   };
   const std::string message = fmt::format("Claude is editing {}\u2026", *call.project);
-  Outcome reply = signalled(call.library_root, *call.project, message, edit_then_write);
+  Outcome reply = signalled(project.library, *call.project, message, edit_then_write);
   return reply ? ToolResult::ok(std::move(*reply)) : ToolResult::fail(std::move(reply.error()));
 }
 
@@ -50,6 +51,14 @@ Outcome run_ops(const json::array& ops, LoadedProject& project) {
 }
 
 }  // namespace
+
+std::string failure_text(const io::WriteFailure& failure) {
+  if (failure.kind == io::WriteFailure::Kind::kUnconfirmed)
+    return fmt::format("{} \u2014 {}, but the disk did not confirm it is stored; check before trying again",
+                       failure.text, failure.done.empty() ? "the change was made" : failure.done);
+  if (failure.left_behind.empty()) return failure.text;
+  return fmt::format("{}; left behind: {}", failure.text, fmt::join(failure.left_behind, ", "));
+}
 
 ToolResult serve_edit(const Call& call, LoadedProject& project, Outcome (*edit)(Edit&)) {
   return bracketed(call, project, [&]() -> Outcome {
