@@ -53,6 +53,11 @@ Status safe_project_name(std::string_view name) {
   return {};
 }
 
+std::expected<fs::path, std::string> project_dir(const fs::path& root, std::string_view name) {
+  if (auto ok = safe_project_name(name); !ok) return std::unexpected(ok.error());
+  return root / std::string(name);
+}
+
 std::expected<fs::path, std::string> ensure_within(const fs::path& root, const fs::path& path) {
   const auto canon_root = resolve_library(root);
   if (!canon_root) return std::unexpected(canon_root.error());
@@ -90,10 +95,11 @@ std::expected<std::pair<Folder, Folder>, std::string> held_folders(const fs::pat
 }
 
 std::expected<Folder, std::string> reach_project(const Folder& root, std::string_view name) {
-  if (auto ok = safe_project_name(name); !ok) return std::unexpected(ok.error());
+  auto candidate = project_dir(root.path(), name);
+  if (!candidate) return std::unexpected(candidate.error());
   // A project being made is no one's yet, whatever its name says.
   if (is_own_temp_name(name)) return std::unexpected("path not found: " + os_error(ENOENT));
-  auto file = ensure_within(root.path(), root.path() / std::string(name) / kProjectFile);
+  auto file = ensure_within(root.path(), *candidate / kProjectFile);
   if (!file) return std::unexpected(file.error());
   auto folder = walk(root, file->parent_path());
   // What stands at the name is no folder (a file, say): the read says why.

@@ -41,6 +41,9 @@ inline constexpr std::string_view kSignalFile = ".vemba-sync.json";
 bool is_bare_name(std::string_view name);
 
 Status safe_project_name(std::string_view name);
+/// The library root joined with a safe project name; nothing on disk is
+/// looked at.
+std::expected<fs::path, std::string> project_dir(const fs::path& root, std::string_view name);
 /// The path rebuilt from its canonical parent and its last component, when
 /// that lies inside the canonical library root (by whole components).
 std::expected<fs::path, std::string> ensure_within(const fs::path& root, const fs::path& path);
