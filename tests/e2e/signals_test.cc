@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -156,26 +157,35 @@ exec sleep 1000
   EXPECT_EQ(signalled == -1 ? errno : 0, ESRCH) << "the helper still runs";
 }
 
-// A helper that signals itself: blocked, as the host blocked SIGALRM, it
-// lives on and answers; SIGTERM, which the server blocks for itself but the
-// host did not, ends it at once, so there is no text.
-class HostsSignals : public Helpers, public ::testing::WithParamInterface<HostState> {
+// A helper that signals itself lives on where the host blocked the signal
+// (SIGALRM here), and ends at once where the host did not, although the
+// server blocks it (SIGTERM) or ignores it (SIGPIPE) for itself: then there
+// is no text.
+struct SelfSignal {
+  const char* name;
+  HostState host;
+  const char* signal;
+  bool lives;
+};
+void PrintTo(const SelfSignal& c, std::ostream* out) { *out << c.name; }
+
+class HostsSignals : public Helpers, public ::testing::WithParamInterface<SelfSignal> {
  protected:
-  HostsSignals() : Helpers(GetParam()) {}
+  HostsSignals() : Helpers(GetParam().host) {}
 };
 
 TEST_P(HostsSignals, HelpersStartWithTheHostsSignalState) {
-  const bool alarm = GetParam() == HostState::kAlarmBlockedChildIgnored;
-  write_script(tools_ / "mdls", std::string("#!/bin/sh\nkill -") + (alarm ? "ALRM" : "TERM") + " $$\necho lived\n");
+  write_script(tools_ / "mdls", std::string("#!/bin/sh\nkill -") + GetParam().signal + " $$\necho lived\n");
   write_script(tools_ / "mdimport", "#!/bin/sh\n");
-  const ToolReply reply = call("read_document", {{"docId", "pdf"}});
-  EXPECT_EQ(reply.text(), alarm ? "lived" : could_not("pdf"));
+  EXPECT_EQ(call("read_document", {{"docId", "pdf"}}).text(), GetParam().lives ? "lived" : could_not("pdf"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostsSignals, ::testing::Values(HostState::kClean, HostState::kAlarmBlockedChildIgnored),
-                         [](const ::testing::TestParamInfo<HostState>& host) {
-                           return host.param == HostState::kClean ? "Clean" : "AlarmBlocked";
-                         });
+INSTANTIATE_TEST_SUITE_P(Hosts, HostsSignals,
+                         ::testing::Values(SelfSignal{"Term", HostState::kClean, "TERM", false},
+                                           SelfSignal{"Pipe", HostState::kClean, "PIPE", false},
+                                           SelfSignal{"AlarmBlocked", HostState::kAlarmBlockedChildIgnored, "ALRM",
+                                                      true}),
+                         [](const ::testing::TestParamInfo<SelfSignal>& c) { return c.param.name; });
 
 }  // namespace
 }  // namespace vemba_test

@@ -7,10 +7,12 @@
 namespace vemba_connector {
 namespace {
 
+using Handler = void (*)(int);
+
 // The disposition that was in place before.
-void (*set_disposition(int signal, void (*handler)(int)))(int) {
-  struct sigaction action {
-  }, before{};
+Handler set_disposition(int signal, Handler handler) {
+  struct sigaction action {};
+  struct sigaction before {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, &before);
