@@ -116,6 +116,7 @@ TEST(Signals, AWaitForALockEndsAtOnceWithNothingWritten) {
 TEST(Signals, ASignalTheHostIgnoredStaysIgnored) {
   Session s(std::nullopt, {}, HostState::kTerminationIgnored);
   s.make_project("Film", kState);
+  EXPECT_EQ(s.request("ping", json::object(), 2).at("id"), 2);  // the server is past its start
   s.server().signal(SIGTERM);
   std::this_thread::sleep_for(200ms);  // time for a watched signal to stop the server
   EXPECT_EQ(s.request("ping", json::object(), 3).at("id"), 3);

@@ -90,7 +90,9 @@ TEST(RunChild, AStopKillsAndReapsTheRunningChild) {
       if (::read(told[0], text, sizeof text - 1) > 0) pid = std::atoi(text);
       request_stop(SIGTERM);
     });
-    ChildRun run = run_child({"sh", "-c", tell}, output, in(30s));
+    const auto start = Clock::now();
+    ChildRun run = run_child({"sh", "-c", tell}, output, in(60s));
+    EXPECT_LT(Clock::now() - start, 30s) << "ran on past the stop";
     ::close(told[1]);
     stopper.join();
     ::close(told[0]);
