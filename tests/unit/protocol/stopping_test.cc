@@ -61,8 +61,8 @@ struct Library {
 
   // The reply lines the loop writes for the call, followed by a ping.
   std::string serve(std::string_view tool, std::string_view arguments) const {
-    const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" +
-                             std::string(tool) + R"(","arguments":)" + std::string(arguments) + "}}\n";
+    const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + std::string(tool) +
+                             R"(","arguments":)" + std::string(arguments) + "}}\n";
     const std::string input = call + std::string(kPing) + "\n";
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
@@ -154,10 +154,10 @@ TEST(Stopping, ACallStoppedBeforeItsFirstChangeIsNotAnswered) {
     const char* name;
     const char* tool;
     const char* arguments;
-    DiskCall at;         // a stop just before the first such call...
-    const char* where;   // ...on such a path
-    int lock_answer;     // or else: the lock's tries all answer this...
-    int stop_at_pause;   // ...and the stop comes during this pause
+    DiskCall at;        // a stop just before the first such call...
+    const char* where;  // ...on such a path
+    int lock_answer;    // or else: the lock's tries all answer this...
+    int stop_at_pause;  // ...and the stop comes during this pause
     bool library = true;
   };
   const Case cases[] = {
