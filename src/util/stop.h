@@ -10,6 +10,8 @@
 
 #include <signal.h>
 
+#include <string_view>
+
 namespace vemba_util {
 
 /// Blocks `signals` in the calling thread, and so in every thread started
@@ -40,5 +42,9 @@ void begin_call();
 bool go_on_to_change();
 /// Whether the call in hand went past `go_on_to_change`.
 bool call_changing();
+
+/// What a call that a stop ended before its first change fails with, at any
+/// layer: never sent, since such a call is not answered.
+inline constexpr std::string_view kStopping = "the server is stopping";
 
 }  // namespace vemba_util

@@ -68,7 +68,7 @@ Outcome outcome_of(int err) {
 constexpr int kStopped = -1;
 
 std::expected<FolderLock, LockFailure> refused(int err) {
-  if (err == kStopped) return std::unexpected(LockFailure{false, "the server is stopping", true});
+  if (err == kStopped) return std::unexpected(LockFailure{false, std::string(vemba_util::kStopping), true});
   const Outcome outcome = outcome_of(err);
   if (outcome == Outcome::kNoLock) return FolderLock();
   return std::unexpected(LockFailure{outcome == Outcome::kBusy, os_error(err)});

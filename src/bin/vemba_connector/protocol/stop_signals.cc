@@ -11,11 +11,15 @@ namespace vemba_connector {
 vemba_util::Status watch_stop_signals() {
   sigset_t watched;
   sigemptyset(&watched);
+  bool any = false;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction now {};
     // No handler survives exec: a signal is at its default or ignored.
-    if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&watched, signal);
+    if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+    sigaddset(&watched, signal);
+    any = true;
   }
+  if (!any) return {};
   return vemba_util::watch_for_stop(watched);
 }
 

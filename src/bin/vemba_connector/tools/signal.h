@@ -24,10 +24,6 @@ vemba_core::project_io::WriteResult write_signal(const vemba_core::project_io::F
 vemba_core::project_io::WriteResult write_signal(std::string_view library_root, std::string_view project,
                                                  std::string_view status, std::string_view message);
 
-/// What a call that a stop ended before its first change fails with: never
-/// sent, since such a call is not answered (see Replies).
-inline constexpr std::string_view kStopping = "the server is stopping";
-
 /// Runs `work` between a "writing" record carrying `message` and exactly one
 /// "done" record. A stray exception becomes a failure and "done" is still
 /// written, so the app is never left waiting on "writing". The "writing"
@@ -36,7 +32,7 @@ inline constexpr std::string_view kStopping = "the server is stopping";
 template <class Work>
 std::expected<std::string, std::string> signalled(const vemba_core::project_io::Folder& library,
                                                   std::string_view project, std::string_view message, Work&& work) {
-  if (!vemba_util::go_on_to_change()) return std::unexpected(std::string(kStopping));
+  if (!vemba_util::go_on_to_change()) return std::unexpected(std::string(vemba_util::kStopping));
   (void)write_signal(library, project, "writing", message);
   std::expected<std::string, std::string> outcome;
   try {
