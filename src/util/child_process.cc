@@ -1,5 +1,6 @@
 #include "util/child_process.h"
 
+#include "util/stop.h"
 #include "util/transfer.h"
 
 #include <fcntl.h>
@@ -50,15 +51,16 @@ int millis_left(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-// Reads both pipes until each reaches its end; false when the time ran out.
+// Reads both pipes until each reaches its end; false when the time ran out
+// or a stop was requested.
 bool drain(int out_fd, int err_fd, Clock::time_point deadline, std::string& out) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {stop_fd(), POLLIN, 0}};
   int open = 2;
   char buf[65536];
   while (open > 0) {
     const int wait = millis_left(deadline);
-    if (wait == 0) return false;
-    const int ready = ::poll(fds, 2, wait);
+    if (wait == 0 || stop_requested()) return false;
+    const int ready = ::poll(fds, 3, wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
     for (int i = 0; i < 2; ++i) {
@@ -76,7 +78,8 @@ bool drain(int out_fd, int err_fd, Clock::time_point deadline, std::string& out)
   return true;
 }
 
-// The child's wait status, or none when the deadline passed first.
+// The child's wait status, or none when the deadline passed or a stop was
+// requested first.
 std::optional<int> wait_until(pid_t pid, Clock::time_point deadline) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
@@ -84,7 +87,7 @@ std::optional<int> wait_until(pid_t pid, Clock::time_point deadline) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) return status;
     if (done < 0 && errno != EINTR) return -1;
-    if (Clock::now() >= deadline) return std::nullopt;
+    if (Clock::now() >= deadline || stop_requested()) return std::nullopt;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
@@ -99,19 +102,39 @@ void kill_and_reap(pid_t pid) {
   }
 }
 
+// What `hand_down_to_helpers` set; written once in main before any thread.
+struct HandedDown {
+  bool set = false;
+  sigset_t mask;
+  sigset_t to_default;
+};
+
+HandedDown& handed_down() {
+  static HandedDown state;
+  return state;
+}
+
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   SpawnSetup() {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    // The server ignores SIGPIPE; the child should not inherit that.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+    // A child takes the mask of the thread that starts it, which blocks what
+    // the stop watcher takes: it gets the host's own instead.
+    if (const HandedDown& host = handed_down(); host.set) {
+      posix_spawnattr_setsigmask(&attr, &host.mask);
+      posix_spawnattr_setsigdefault(&attr, &host.to_default);
+      flags |= POSIX_SPAWN_SETSIGMASK;
+    } else {
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      sigaddset(&defaults, SIGPIPE);
+      posix_spawnattr_setsigdefault(&attr, &defaults);
+    }
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, flags);
   }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions);
@@ -121,9 +144,17 @@ struct SpawnSetup {
 
 }  // namespace
 
+void hand_down_to_helpers(const sigset_t& mask, const sigset_t& to_default) {
+  handed_down() = {true, mask, to_default};
+}
+
 ChildRun run_child(const std::vector<std::string>& argv, ChildOutput output, Clock::time_point deadline) {
   ChildRun run;
   if (argv.empty()) return run;
+  if (stop_requested()) {
+    run.stopped = true;
+    return run;
+  }
   if (Clock::now() >= deadline) {
     run.timed_out = true;
     return run;
@@ -153,7 +184,8 @@ ChildRun run_child(const std::vector<std::string>& argv, ChildOutput output, Clo
   std::optional<int> status = in_time ? wait_until(pid, deadline) : std::nullopt;
   if (!status) {
     kill_and_reap(pid);
-    run.timed_out = true;
+    run.stopped = stop_requested();
+    run.timed_out = !run.stopped;
     run.out.clear();
     return run;
   }

@@ -4,14 +4,11 @@
 // and a host that floods the input meanwhile waits at the pipe.
 
 #include "e2e/project_fixture.h"
+#include "e2e/raw_calls.h"
 #include "support/process_memory.h"
 #include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,34 +25,6 @@ using vemba_core::project_io::to_compact;
 
 constexpr std::string_view kState =
     R"({"name": "Film", "nodes": [{"id": "n1", "type": "vemba", "title": "A", "x": 0, "y": 0}]})";
-
-// The exclusive lock another server would hold on a folder.
-class HeldByOther {
- public:
-  explicit HeldByOther(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0) << folder;
-  }
-  ~HeldByOther() { let_go(); }
-  void let_go() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-std::string call_line(std::string_view tool, const json::object& arguments) {
-  return to_compact(json::object{{"jsonrpc", "2.0"},
-                                 {"id", 7},
-                                 {"method", "tools/call"},
-                                 {"params", json::object{{"name", tool}, {"arguments", arguments}}}});
-}
-
-std::string reply_text(const std::optional<std::string>& line) {
-  if (!line) return "(no reply)";
-  return std::string(parse(*line).at("result").at("content").at(0).at("text").as_string());
-}
 
 const json::object kMove{{"project", "Film"}, {"nodeId", "n1"}, {"x", 40}, {"y", 0}};
 

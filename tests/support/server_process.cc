@@ -41,6 +41,7 @@ void hand_down(HostState signals) {
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGALRM, SIG_DFL);
+  ::signal(SIGTERM, signals == HostState::kTerminationIgnored ? SIG_IGN : SIG_DFL);
   ::signal(SIGCHLD, signals == HostState::kAlarmBlockedChildIgnored ? SIG_IGN : SIG_DFL);
 }
 
@@ -70,6 +71,7 @@ void hand_down_streams(HostState streams) {
       break;
     case HostState::kClean:
     case HostState::kAlarmBlockedChildIgnored:
+    case HostState::kTerminationIgnored:
       break;
   }
 }
@@ -171,20 +173,29 @@ void ServerProcess::close_output() {
 
 int ServerProcess::wait(std::chrono::milliseconds limit) {
   close_input();
+  const std::optional<int> status = wait_status(limit);
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+void ServerProcess::signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+std::optional<int> ServerProcess::wait_status(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
   for (int waited; (waited = ::waitpid(pid_, &status, WNOHANG)) != pid_;) {
-    if (waited < 0 && errno != EINTR) return -1;
+    if (waited < 0 && errno != EINTR) return std::nullopt;
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
       pid_ = -1;
-      return -1;
+      return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 }  // namespace vemba_test

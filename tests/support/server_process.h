@@ -15,6 +15,7 @@ namespace vemba_test {
 enum class HostState {
   kClean,                     // nothing blocked; SIGPIPE, SIGALRM and SIGCHLD at their defaults
   kAlarmBlockedChildIgnored,  // SIGALRM and SIGCHLD blocked, SIGCHLD ignored
+  kTerminationIgnored,        // clean signals but SIGTERM ignored
   kNonBlockingStreams,        // clean signals; standard input and output non-blocking
   // Clean signals and each stream as the test's pipes but the one named:
   kInputClosed,       // no descriptor 0
@@ -47,6 +48,12 @@ class ServerProcess {
   /// (then kills it); its exit status, or -1 when it did not exit normally
   /// or in time.
   int wait(std::chrono::milliseconds limit = std::chrono::minutes(5));
+  /// Sends `signal` to the server.
+  void signal(int signal);
+  /// Waits for the process, `limit` at most (then kills it), leaving its
+  /// input open; its wait status as waitpid gives it, or none when it did not
+  /// end in time.
+  std::optional<int> wait_status(std::chrono::milliseconds limit);
   /// The server's process id, until it was waited for.
   int pid() const { return pid_; }
 

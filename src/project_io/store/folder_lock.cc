@@ -1,6 +1,7 @@
 #include "project_io/store/folder_lock.h"
 #include "project_io/store/disk.h"
 #include "project_io/store/os.h"
+#include "util/stop.h"
 #include "util/time_source.h"
 
 #include <fcntl.h>
@@ -63,7 +64,11 @@ Outcome outcome_of(int err) {
   return Outcome::kFailed;
 }
 
+// What `flock_by` answers when a stop ends its wait: no errno.
+constexpr int kStopped = -1;
+
 std::expected<FolderLock, LockFailure> refused(int err) {
+  if (err == kStopped) return std::unexpected(LockFailure{false, std::string(vemba_util::kStopping), true});
   const Outcome outcome = outcome_of(err);
   if (outcome == Outcome::kNoLock) return FolderLock();
   return std::unexpected(LockFailure{outcome == Outcome::kBusy, os_error(err)});
@@ -86,16 +91,19 @@ int open_folder(const Folder& folder) { return disk().openat(folder.fd(), ".", O
 // taken within a few milliseconds, seldom enough to cost nothing.
 constexpr auto kRetryEvery = std::chrono::milliseconds(10);
 
-// 0, or the errno of the last try; EWOULDBLOCK when the wait ran out. Tries
-// that do not block need no signal or timer to end the wait, so no signal
-// state a host hands down can stretch it.
+// 0, the errno of the last try when the wait ran out or failed, or kStopped.
+// Tries that do not block need no signal or timer to end the wait, so no
+// signal state a host hands down can stretch it. A file system may answer
+// EINTR to every try (FUSE can): it is waited out like a held lock, so that
+// the wait still ends at its deadline.
 int flock_by(int fd, LockDeadline deadline) {
   for (;;) {
     if (disk().flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return errno;
+    const int err = errno;
+    if (err != EWOULDBLOCK && err != EINTR) return err;
+    if (vemba_util::stop_requested()) return kStopped;
     const auto left = deadline - vemba_util::time_source().now();
-    if (left <= Clock::duration::zero()) return EWOULDBLOCK;
+    if (left <= Clock::duration::zero()) return err;
     vemba_util::time_source().sleep_for(std::min<Clock::duration>(left, kRetryEvery));
   }
 }

@@ -23,11 +23,13 @@ inline constexpr std::chrono::seconds kLockWait{20};
 using LockDeadline = std::chrono::steady_clock::time_point;
 inline LockDeadline lock_deadline(LockDeadline from = vemba_util::time_source().now()) { return from + kLockWait; }
 
-/// Why a lock was not taken: another process held it for the whole wait, or
-/// the system refused (its text).
+/// Why a lock was not taken: another process held it for the whole wait, a
+/// stop was requested during the wait (util/stop.h), or the system refused
+/// (its text).
 struct LockFailure {
   bool busy = false;
   std::string text;
+  bool stopped = false;
 };
 
 /// Held until destroyed. A folder this process already holds is not locked a
@@ -53,8 +55,11 @@ class FolderLock {
 };
 
 /// Waits until `deadline` for the exclusive lock on `folder`, trying it
-/// every few milliseconds; a deadline already past tries once. No order of
-/// waiters is kept: the first to try after the holder lets go takes it.
+/// every few milliseconds, whatever the system answers, and no longer once a
+/// stop is requested; a deadline already past tries once. A try the system
+/// interrupts (EINTR) is tried again as a busy one; a wait that ends on one
+/// fails with its text. No order of waiters is kept: the first to try after
+/// the holder lets go takes it.
 /// Once taken, the folder's name must still name the folder that was
 /// locked, or what it names now is locked instead, and `folder` becomes that
 /// one. Where the system gives no lock (a file system without locks, a

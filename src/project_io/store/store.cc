@@ -8,6 +8,7 @@
 #include "project_io/store/journal.h"
 #include "project_io/store/os.h"
 #include "project_io/store/temporaries.h"
+#include "util/stop.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -184,6 +185,10 @@ WriteOutcome<std::string> create_project(const fs::path& root, std::string_view 
   if (!lock)
     return std::unexpected(
         not_written(journal, lock.error().busy ? busy_text("library") : "lock library: " + lock.error().text));
+  // The draft is the call's first lasting change (a library root made above
+  // is taken back): a stop that came before it, in the wait for the lock
+  // say, ends the call with nothing made.
+  if (!vemba_util::go_on_to_change()) return std::unexpected(not_written(journal, std::string(vemba_util::kStopping)));
   sweep_drafts(*library);  // what a dead server left: a live one holds the lock while it makes one
   std::string_view display = trim_white(name);
   const json::value doc = new_document(display.empty() ? "Untitled project" : display, context);

@@ -94,7 +94,8 @@ WriteResult write_project(const fs::path& library, const fs::path& project_folde
 /// Holds the library root's lock while it picks and makes the folder, so two
 /// servers never share one; "library is busy: …" when another holds it past
 /// `deadline`. Everything it made is synced before it returns; a failure
-/// takes it all back, the library root and its parents too.
+/// takes it all back, the library root and its parents too. A stop requested
+/// before its draft (util/stop.h) ends it so, at once in the lock's wait.
 WriteOutcome<std::string> create_project(const fs::path& root, std::string_view name, std::string_view context,
                                          LockDeadline deadline = lock_deadline());
 /// The folder name `create_project` derives from a display name.

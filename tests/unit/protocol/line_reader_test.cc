@@ -20,6 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::size_t kBound = LineReader::Budget::kBytes;
+
 class Pipe {
  public:
   Pipe() { EXPECT_EQ(::pipe(fds_), 0); }
@@ -76,6 +78,7 @@ TEST(LineReader, StampsEachLineWhenItComesIn) {
   pipe.close_write();
   EXPECT_EQ(text_of(reader->next()), "last, with no line end");
   EXPECT_EQ(reader->next(), std::nullopt);
+  EXPECT_FALSE(reader->paused_after_burst());
   EXPECT_TRUE(time.waits().empty());
 }
 
@@ -141,20 +144,17 @@ std::size_t fill(int fd, std::string_view bytes, std::size_t& at, std::size_t fl
 
 // The reading stops once the lines waiting to be taken reach the bound, so a
 // host that writes faster than lines are taken waits at the pipe, and goes on
-// as lines are taken; every line comes whole and in order. Once such a burst
-// is under way, each wait for a line is the pause that tells the burst is
-// over (and the memory goes back).
+// as lines are taken; every line comes whole and in order.
 TEST(LineReader, ReadsAheadUpToItsBound) {
-  vemba_test::FakeTime time;
-  const std::string input = numbered_lines(4 * LineReader::kReadAhead);
+  const std::string input = numbered_lines(4 * kBound);
   Pipe pipe;
   ASSERT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
   const auto reader = reading(pipe.read_end());
   std::size_t written = 0, taken = 0;
-  const std::size_t ahead = fill(pipe.write_end(), input, written, LineReader::kReadAhead * 3 / 4);
+  const std::size_t ahead = fill(pipe.write_end(), input, written, kBound * 3 / 4);
   // Beyond the bound: the pipe, and what the last read brought in.
-  EXPECT_GE(ahead, LineReader::kReadAhead * 3 / 4);
-  EXPECT_LT(ahead, LineReader::kReadAhead + (1 << 20));
+  EXPECT_GE(ahead, kBound * 3 / 4);
+  EXPECT_LT(ahead, kBound + (1 << 20));
   for (; taken < ahead / 2; taken += kLine) ASSERT_EQ(text_of(reader->next()), input.substr(taken, kLine));
   const std::size_t more = fill(pipe.write_end(), input, written, taken / 2);
   EXPECT_GE(more, taken / 2);
@@ -164,9 +164,54 @@ TEST(LineReader, ReadsAheadUpToItsBound) {
     ASSERT_EQ(text_of(reader->next()), input.substr(taken, std::min(kLine, written - taken)));
   }
   EXPECT_EQ(reader->next(), std::nullopt);
-  const auto waits = time.waits();
-  EXPECT_FALSE(waits.empty()) << "no pause asked after the burst";
-  for (const auto wait : waits) ASSERT_EQ(wait, LineReader::kBurstOver);
+}
+
+// The line being read counts against the bound while another line waits to
+// be taken: a long line behind a waiting one is read only up to the bound
+// (its buffer may be up to twice what it holds), not whole, and comes whole
+// once the one before it is taken.
+TEST(LineReader, TheLineBeingReadCountsWhileAnotherWaits) {
+  const std::string longest(3 * kBound, 'z');
+  const std::string input = "first\n" + longest + "\n";
+  Pipe pipe;
+  ASSERT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
+  const auto reader = reading(pipe.read_end());
+  std::size_t written = 0;
+  const std::size_t ahead = fill(pipe.write_end(), input, written, kBound / 4);
+  EXPECT_LT(ahead, kBound + (1 << 20)) << "read ahead while a line waited";
+  std::thread host([&] {
+    ::fcntl(pipe.write_end(), F_SETFL, 0);
+    pipe.write(std::string_view(input).substr(written));
+    pipe.close_write();
+  });
+  EXPECT_EQ(text_of(reader->next()), "first\n");
+  EXPECT_EQ(text_of(reader->next()), longest + "\n");
+  EXPECT_EQ(reader->next(), std::nullopt);
+  host.join();
+}
+
+// Once the lines of a burst that reached the bound are all taken and the
+// input pauses, the loop hears so once, after one wait of `kBurstOver`; while
+// lines wait, or without a burst, it hears nothing.
+TEST(LineReader, ABurstIsOverOnceTheInputPauses) {
+  vemba_test::FakeTime time;
+  const std::string input = numbered_lines(2 * kBound);
+  Pipe pipe;
+  ASSERT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
+  const auto reader = reading(pipe.read_end());
+  pipe.write(input.substr(0, kLine));
+  EXPECT_EQ(text_of(reader->next()), input.substr(0, kLine));
+  EXPECT_FALSE(reader->paused_after_burst());
+  EXPECT_TRUE(time.waits().empty()) << "a pause asked with no burst";
+  std::size_t written = kLine;
+  fill(pipe.write_end(), input, written, kBound * 3 / 4);
+  EXPECT_FALSE(reader->paused_after_burst()) << "lines wait to be taken";
+  // A line cut short by the last write stays in the reading.
+  for (std::size_t taken = kLine; taken + kLine <= written; taken += kLine)
+    ASSERT_EQ(text_of(reader->next()), input.substr(taken, kLine));
+  EXPECT_TRUE(reader->paused_after_burst());
+  EXPECT_FALSE(reader->paused_after_burst()) << "the same burst over twice";
+  EXPECT_EQ(time.waits(), (std::vector<std::chrono::steady_clock::duration>(2, LineReader::kBurstOver)));
 }
 
 // A line longer than the bound comes whole, read on once the lines before it
@@ -174,7 +219,7 @@ TEST(LineReader, ReadsAheadUpToItsBound) {
 TEST(LineReader, ALineLongerThanTheBoundComesWhole) {
   Pipe pipe;
   const auto reader = reading(pipe.read_end());
-  const std::string longest(3 * LineReader::kReadAhead, 'y');
+  const std::string longest(3 * kBound, 'y');
   std::thread host([&] {
     pipe.write("first\n" + longest + "\nlast\n");
     pipe.close_write();

@@ -3,6 +3,7 @@
 #include "support/failing_disk.h"
 #include "support/fake_time.h"
 #include "support/temp_dir.h"
+#include "util/stop.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,56 @@ TEST(FolderLock, WaitsWithinItsBound) {
       EXPECT_EQ(pauses.size(), std::size_t{kEndsAt}) << "not taken at the first try after it was let go";
     else
       EXPECT_EQ(time.now() - start, c.wait) << "the wait did not end at its deadline";
+  }
+}
+
+// Whatever the system answers, a wait ends at its deadline: a try that it
+// interrupts (EINTR, which a FUSE file system may answer to every try) waits
+// the pause of a held lock and is tried again, and a wait that ends on one
+// fails with the system's text; a stop requested during a wait ends it at
+// once, with no pause more. The tries are counted through the disk; a wait
+// that tried without pausing is let have the lock after many tries, so that
+// it fails here instead of running on.
+TEST(FolderLock, EveryWaitEndsAtItsDeadline) {
+  struct Case {
+    const char* name;
+    int answer;    // what the system answers the tries...
+    int answered;  // ...this many times (0: all), the lock free after
+    int stop_at;   // a stop requested during this pause (0: none)
+    Took outcome;
+    const char* text;
+    int pauses;
+  };
+  const Case cases[] = {
+      {"always interrupted", EINTR, kRunaway, 0, kRefused, "Interrupted system call", 30},
+      {"interrupted, then taken", EINTR, 3, 0, kTaken, "", 3},
+      {"interrupted, then stopped", EINTR, kRunaway, 5, kRefused, "the server is stopping", 5},
+      {"held, then stopped", EWOULDBLOCK, kRunaway, 5, kRefused, "the server is stopping", 5},
+  };
+  constexpr auto kWait = 300ms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vemba_util::clear_stop();
+    vemba_test::TempDir dir;
+    vemba_test::FakeTime time;
+    vemba_test::FailingDisk disk;
+    disk.fail(vemba_test::DiskCall::kFlock, c.answer, "", 1, c.answered);
+    time.on_pause([&](int n) {
+      if (n == c.stop_at) vemba_util::request_stop(SIGTERM);
+    });
+    const auto start = time.now();
+    const auto lock = lock_folder(dir.path(), start + kWait);
+    vemba_util::clear_stop();
+    EXPECT_EQ(took(lock), c.outcome);
+    if (!lock) {
+      EXPECT_EQ(lock.error().text, c.text);
+      EXPECT_EQ(lock.error().stopped, c.stop_at != 0);
+      EXPECT_FALSE(lock.error().busy);
+    }
+    const auto pauses = time.pauses();
+    EXPECT_EQ(pauses.size(), std::size_t(c.pauses));
+    EXPECT_EQ(disk.count(vemba_test::DiskCall::kFlock), static_cast<int>(pauses.size()) + 1);
+    for (const auto pause : pauses) ASSERT_EQ(pause, kRetryEvery);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "vemba_connector/protocol/line_reader.h"
 
-#include "util/heap.h"
 #include "util/time_source.h"
 #include "util/transfer.h"
 #include "vemba_connector/protocol/ready.h"
@@ -25,18 +24,13 @@ bool readable(int fd) {
   return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
 }
 
-// What a queued line counts against the bound: its text's whole buffer, which
-// growing by appends may have made up to twice the text, and its slot, so
-// that many short lines count too.
-std::size_t charge(const LineReader::Line& line) { return line.text.capacity() + sizeof(LineReader::Line); }
-
 }  // namespace
 
-std::expected<std::unique_ptr<LineReader>, std::string> LineReader::start(int fd) {
+std::expected<std::unique_ptr<LineReader>, std::string> LineReader::start(int fd, int stop) {
   int wake[2];
   if (::pipe(wake) != 0) return std::unexpected(std::string("read the input: ") + std::strerror(errno));
   for (const int end : wake) ::fcntl(end, F_SETFD, FD_CLOEXEC);
-  std::unique_ptr<LineReader> reader(new LineReader(fd, wake));
+  std::unique_ptr<LineReader> reader(new LineReader(fd, stop, wake));
   try {
     reader->reading_ = std::thread([r = reader.get()] { r->read_all(); });
   } catch (const std::exception& e) {
@@ -67,18 +61,16 @@ void LineReader::read_all() {
   }
 }
 
-// The line being read counts too; but when no other waits to be taken, the
-// loop waits for this one, however long it grows.
 bool LineReader::wait_for_room() {
   std::unique_lock<std::mutex> hold(mutex_);
-  if (queued_ + partial_.capacity() >= kReadAhead) burst_ = true;
-  room_.wait(hold, [this] { return stopping_ || lines_.empty() || queued_ + partial_.capacity() < kReadAhead; });
+  if (budget_.reached(partial_.capacity())) burst_ = true;
+  room_.wait(hold, [this] { return stopping_ || budget_.has_room(partial_.capacity(), !lines_.empty()); });
   return !stopping_;
 }
 
 void LineReader::queue_partial(std::chrono::steady_clock::time_point at) {
   lines_.push_back({std::move(partial_), at});
-  queued_ += charge(lines_.back());
+  budget_.queued(lines_.back());
   partial_.clear();
 }
 
@@ -93,17 +85,21 @@ void LineReader::take_in(std::string_view piece, std::chrono::steady_clock::time
   ready_.notify_one();
 }
 
-void LineReader::end() {
+void LineReader::end(bool keep_partial) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (!partial_.empty()) queue_partial(vemba_util::time_source().now());
+  if (keep_partial && !partial_.empty()) queue_partial(vemba_util::time_source().now());
   ended_ = true;
   ready_.notify_one();
 }
 
 bool LineReader::read_once(std::string& piece) {
-  // A host may hand down a non-blocking descriptor: the wait covers it.
-  const Ready ready = wait_ready(fd_, Direction::kRead, wake_[0]);
-  if (ready == Ready::kWake) return false;
+  // A host may hand down a non-blocking descriptor: the wait covers it. A
+  // stop ends the input there: a line cut short by it is no request.
+  const Ready ready = wait_ready(fd_, Direction::kRead, {wake_[0], stop_});
+  if (ready == Ready::kWake) {
+    end(false);
+    return false;
+  }
   const ssize_t n = ::read(fd_, piece.data(), vemba_util::transfer_size(piece.size()));
   if (n > 0) {
     take_in(std::string_view(piece.data(), static_cast<std::size_t>(n)), vemba_util::time_source().now());
@@ -116,23 +112,24 @@ bool LineReader::read_once(std::string& piece) {
 
 std::optional<LineReader::Line> LineReader::next() {
   std::unique_lock<std::mutex> hold(mutex_);
-  const auto waiting = [this] { return !lines_.empty() || ended_; };
-  // The loop comes back for more only once the line before is served and
-  // gone; nothing queued for a while then means the burst is over, not that
-  // the reading is a moment behind.
-  if (burst_ && !vemba_util::time_source().wait_for(ready_, hold, kBurstOver, waiting)) {
-    burst_ = false;
-    hold.unlock();
-    vemba_util::give_back_free_memory();
-    hold.lock();
-  }
-  ready_.wait(hold, waiting);
+  ready_.wait(hold, [this] { return line_or_end(); });
   if (lines_.empty()) return std::nullopt;
-  queued_ -= charge(lines_.front());
+  budget_.taken(lines_.front());
   Line line = std::move(lines_.front());
   lines_.pop_front();
   room_.notify_one();
   return line;
+}
+
+bool LineReader::paused_after_burst() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (!burst_) return false;
+  // The loop comes back for more only once the line before is served and
+  // gone; nothing queued for a while then means the burst is over, not that
+  // the reading is a moment behind.
+  if (vemba_util::time_source().wait_for(ready_, hold, kBurstOver, [this] { return line_or_end(); })) return false;
+  burst_ = false;
+  return true;
 }
 
 }  // namespace vemba_connector

@@ -1,6 +1,7 @@
 #include "vemba_connector/protocol/replies.h"
 
 #include "util/base64.h"
+#include "util/stop.h"
 #include "util/transfer.h"
 #include "vemba_connector/protocol/ready.h"
 
@@ -25,7 +26,12 @@ void Replies::write_all(std::string_view bytes) {
   }
 }
 
+// Decided once, before a reply's first byte, so that a stop that comes
+// while a reply is written never cuts it short.
+bool Replies::unanswered() { return vemba_util::stop_requested() && !vemba_util::call_changing(); }
+
 void Replies::send(const json::value& message) {
+  if (unanswered()) return;
   std::string line = vemba_core::project_io::to_compact(message);
   line.push_back('\n');
   failed_ = false;
@@ -57,6 +63,7 @@ void Replies::err_text(const json::value& id, std::string_view text) { text_resu
 // escaped straight to the output a piece at a time: a large text is not
 // copied into a value and then into a line.
 void Replies::text_result(const json::value& id, std::string_view text, std::string_view after) {
+  if (unanswered()) return;
   constexpr std::size_t kPiece = std::size_t{1} << 18;
   std::string out =
       R"({"id":)" + vemba_core::project_io::to_compact(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";

@@ -14,7 +14,9 @@ namespace json = boost::json;
 
 /// One reply line per call, written whole to the descriptor `out` even when
 /// the host made it non-blocking; write errors are dropped (a host that
-/// closed its end must not stop the server).
+/// closed its end must not stop the server). Once a stop was requested
+/// (util/stop.h), a call that had not gone on to change anything is not
+/// answered.
 class Replies {
  public:
   explicit Replies(int out) : out_(out) {}
@@ -30,6 +32,8 @@ class Replies {
   void tool_result(const json::value& id, const ToolResult& r);
 
  private:
+  // A call that a stop ended before it changed anything is not answered.
+  static bool unanswered();
   void text_result(const json::value& id, std::string_view text, std::string_view after);
   // Writes all of `bytes`, or drops what is left once a write fails.
   void write_all(std::string_view bytes);

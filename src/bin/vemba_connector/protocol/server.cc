@@ -1,6 +1,8 @@
 #include "vemba_connector/protocol/protocol.h"
 
 #include "project_io/json/json.h"
+#include "util/heap.h"
+#include "util/stop.h"
 #include "vemba_connector/protocol/line_reader.h"
 #include "vemba_connector/protocol/prompts.h"
 #include "vemba_connector/protocol/replies.h"
@@ -73,16 +75,22 @@ std::string_view strip_line_end(std::string_view line) {
 std::span<const Method> protocol_methods() { return kMethods; }
 
 vemba_util::Status run_loop(int in, int out, const std::vector<std::string>& args, std::span<const Method> methods) {
-  auto reader = LineReader::start(in);
+  auto reader = LineReader::start(in, vemba_util::stop_fd());
   if (!reader) return std::unexpected(reader.error());
   Replies replies(out);
-  while (const std::optional<LineReader::Line> raw = (*reader)->next()) {
+  // From a stop on no line is taken, not even one that came in with it.
+  while (!vemba_util::stop_requested()) {
+    // The memory a burst of input took goes back once the burst is over.
+    if ((*reader)->paused_after_burst()) vemba_util::give_back_free_memory();
+    const std::optional<LineReader::Line> raw = (*reader)->next();
+    if (!raw || vemba_util::stop_requested()) break;
     const LockDeadline deadline = lock_deadline(raw->arrived);
     if (!is_valid_utf8(raw->text)) break;
     const std::string_view line = strip_line_end(raw->text);
     if (trim_white(line).empty()) continue;
     auto request = parse_json(line);
     if (!request || !request->is_object()) continue;
+    vemba_util::begin_call();
     serve(*request, replies, args, methods, deadline);
     after_reply();
   }

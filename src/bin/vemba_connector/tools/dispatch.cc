@@ -92,6 +92,8 @@ std::expected<LoadedProject, std::string> load_project(const std::string& librar
       lock = std::move(*taken);
     } else if (taken.error().busy) {
       return std::unexpected(busy_text("project"));
+    } else if (taken.error().stopped) {
+      return std::unexpected(std::move(taken.error().text));  // not answered: nothing more to read
     } else {
       unlocked = std::move(taken.error());
     }

@@ -3,6 +3,7 @@
 
 #include "project_io/store/store.h"
 #include "util/base64.h"
+#include "util/stop.h"
 #include "vemba_connector/tools/handlers.h"
 #include "vemba_connector/tools/signal.h"
 
@@ -40,6 +41,8 @@ ToolResult serve_write_asset(const Call& call, LoadedProject& project) {
   auto bytes = vemba_util::base64_decode(base64_argument(args));
   if (!bytes) return ToolResult::fail("bytesBase64 did not decode: " + bytes.error());
   if (bytes->empty()) return ToolResult::fail("empty file");
+  // Nothing lies between here and the store's first folder or temporary.
+  if (!vemba_util::go_on_to_change()) return ToolResult::fail(std::string(vemba_util::kStopping));
   auto written = write_asset_file(project.library, project.folder, filename, *bytes);
   if (!written) return ToolResult::fail(failure_text(written.error()));
   return ToolResult::ok(fmt::format(
@@ -61,6 +64,7 @@ ToolResult serve_create_project(const Call& call) {
 ToolResult serve_open_project(const Call& call, LoadedProject& project) {
   // The state is not needed past the load; drop it before the signal.
   project.state = nullptr;
+  if (!vemba_util::go_on_to_change()) return ToolResult::fail(std::string(vemba_util::kStopping));
   // The reply promises the app's next launch: only a record that is stored
   // may say so.
   if (auto written = write_signal(project.library, *call.project, "open", ""); !written)

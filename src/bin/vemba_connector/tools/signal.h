@@ -3,6 +3,7 @@
 
 #include "project_io/store/atomic_write.h"
 #include "project_io/store/folder.h"
+#include "util/stop.h"
 
 #include <exception>
 #include <expected>
@@ -25,10 +26,13 @@ vemba_core::project_io::WriteResult write_signal(std::string_view library_root, 
 
 /// Runs `work` between a "writing" record carrying `message` and exactly one
 /// "done" record. A stray exception becomes a failure and "done" is still
-/// written, so the app is never left waiting on "writing".
+/// written, so the app is never left waiting on "writing". The "writing"
+/// record is the call's first change: a stop that came before it ends the
+/// call with no record and nothing done; one that comes after waits for it.
 template <class Work>
 std::expected<std::string, std::string> signalled(const vemba_core::project_io::Folder& library,
                                                   std::string_view project, std::string_view message, Work&& work) {
+  if (!vemba_util::go_on_to_change()) return std::unexpected(std::string(vemba_util::kStopping));
   (void)write_signal(library, project, "writing", message);
   std::expected<std::string, std::string> outcome;
   try {
