@@ -88,6 +88,25 @@ TEST(DiskFaults, AtomicWrite) {
   }
 }
 
+// An attempt whose temporary the system refused to remove leaves it beside a
+// write that succeeded: once it is stale, the next write in that folder
+// sweeps it, though the folder was swept already.
+TEST(DiskFaults, ATemporaryLeftByAnAttemptIsSweptLater) {
+  TempDir dir;
+  FakeTime time;
+  {
+    FailingDisk disk;
+    plant(disk, DiskCall::kRename, EIO, At::kTempIn, dir.path(), 1);
+    plant(disk, DiskCall::kUnlink, EIO, At::kTempIn, dir.path());
+    ASSERT_TRUE(atomic_write(dir / "f.json", "new"));
+  }
+  const Names names = list_names(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  fs::last_write_time(dir / names[0], fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  ASSERT_TRUE(atomic_write(dir / "g.json", "other"));
+  EXPECT_EQ(list_names(dir.path()), (Names{"f.json", "g.json"}));
+}
+
 // Where the system gives no sync of a folder, the write is as done as it
 // can be.
 TEST(DiskFaults, AFolderWithoutASyncIsNoFailure) {
