@@ -73,6 +73,7 @@ int FailingDisk::open_folder(int dir, const char* name) {
 
 int FailingDisk::openat(int dir, const char* name, int flags, mode_t mode) {
   const std::string path = path_at(dir, name);
+  if (flags & O_CREAT) creating_.insert(calls_.size());
   if (fails(DiskCall::kOpen, path)) return -1;
   const int fd = Disk::openat(dir, name, flags, mode);
   if (fd >= 0) open_paths_[fd] = path;
@@ -91,7 +92,10 @@ ssize_t FailingDisk::write(int fd, const void* bytes, std::size_t size) {
   return fails(DiskCall::kWrite, path_of(fd)) ? -1 : Disk::write(fd, bytes, size);
 }
 
-int FailingDisk::fsync(int fd) { return fails(DiskCall::kFsync, path_of(fd)) ? -1 : Disk::fsync(fd); }
+int FailingDisk::fsync(int fd) {
+  if (fails(DiskCall::kFsync, path_of(fd))) return -1;
+  return flush_ ? Disk::fsync(fd) : 0;
+}
 
 int FailingDisk::close(int fd) {
   const bool failed = fails(DiskCall::kClose, path_of(fd));

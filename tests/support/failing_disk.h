@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,17 @@ class FailingDisk : public vemba_core::project_io::Disk {
   /// another process could act between two steps; the call then goes on
   /// (and may fail by another rule).
   void before(DiskCall call, Pick pick, Act act);
+  /// Has fsync answer at once without waiting for the medium, as a disk
+  /// that keeps writes in its cache does: for tests of what a call answers
+  /// over many runs, not of what survives a power cut.
+  void skip_flushes() { flush_ = false; }
   /// How many calls of `call` on a path holding `where` were made.
   int count(DiskCall call, const std::string& where = "") const;
   /// Every call made, with its path, in order.
   const std::vector<std::pair<DiskCall, std::string>>& calls() const { return calls_; }
+  /// Whether the call at `index` of `calls()` was an open that may create its
+  /// file (O_CREAT), which a full disk can refuse.
+  bool creates(std::size_t index) const { return creating_.contains(index); }
 
   int open_folder(int dir, const char* name) override;
   int openat(int dir, const char* name, int flags, mode_t mode) override;
@@ -93,6 +101,8 @@ class FailingDisk : public vemba_core::project_io::Disk {
   std::vector<Rule> rules_;
   std::vector<std::pair<DiskCall, std::string>> calls_;
   std::map<int, std::string> open_paths_;
+  std::set<std::size_t> creating_;
+  bool flush_ = true;
 };
 
 }  // namespace vemba_test

@@ -157,12 +157,13 @@ WriteResult finish_write(BegunWrite begun) {
   using namespace std::chrono_literals;
   const FileWrite& write = begun.write;
   WriteResult result = commit_attempt(write, std::move(begun.first));
+  // A failed attempt may have left what a sweep removes, its temporary where
+  // the system refused to remove it, even when a later one succeeds.
+  if (!result) sweep_again(write.folder);
   for (int n = 2; n <= 3 && !result && result.error().kind == WriteFailure::Kind::kNotWritten; ++n) {
     vemba_util::time_source().sleep_for(n == 2 ? 120ms : 240ms);
     result = commit_attempt(write, make_temp(write, *begun.journal));
   }
-  // A failed write may have left what a sweep removes.
-  if (!result) sweep_again(write.folder);
   return result;
 }
 

@@ -113,11 +113,16 @@ std::expected<Folder, int> Folder::reopen() const {
 }
 
 std::vector<std::string> names_in(const Folder& folder) {
+  return listed_names(folder).value_or(std::vector<std::string>());
+}
+
+std::optional<std::vector<std::string>> listed_names(const Folder& folder) {
   std::vector<std::string> names;
   const int fd = disk().openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return names;
-  if (disk().list(fd, names) != 0) names.clear();
+  if (fd < 0) return std::nullopt;
+  const bool listed = disk().list(fd, names) == 0;
   disk().close(fd);
+  if (!listed) return std::nullopt;
   return names;
 }
 

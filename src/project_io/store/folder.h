@@ -75,6 +75,9 @@ int link_or(int err, int dir, const char* name);
 /// The names in a held folder ("." and ".." left out), listed through a
 /// descriptor open for reading; none when it cannot be listed.
 std::vector<std::string> names_in(const Folder& folder);
+/// The same, told apart from an empty folder: nothing when it cannot be
+/// listed whole.
+std::optional<std::vector<std::string>> listed_names(const Folder& folder);
 
 /// A file or folder to reach: the folder it is in, held, and its name there.
 struct Located {

@@ -11,18 +11,18 @@
 namespace vemba_core::project_io {
 namespace {
 
-bool entry_exists(const Folder& folder, const std::string& name) {
-  struct stat st {};
-  return disk().look(folder.fd(), name.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // Never replace an earlier snapshot: two writes within one millisecond would
 // otherwise lose a state from the history. A name no file had is also one
-// that taking the snapshot back can never remove another's by.
-std::string free_snapshot_name(const Folder& history, Millis ms) {
-  std::string name = "snap-" + millis_text(ms) + ".json";
-  while (entry_exists(history, name)) name = "snap-" + millis_text(++ms) + ".json";
-  return name;
+// that taking the snapshot back can never remove another's by, so a name
+// that cannot be looked at is no answer: "ensure history: …".
+std::expected<std::string, std::string> free_snapshot_name(const Folder& history, Millis ms) {
+  for (;; ++ms) {
+    std::string name = "snap-" + millis_text(ms) + ".json";
+    struct stat st {};
+    if (disk().look(history.fd(), name.c_str(), &st) == 0) continue;
+    if (errno != ENOENT) return std::unexpected("ensure history: " + os_error(errno));
+    return name;
+  }
 }
 
 // A stored value may sit deeper than any request could nest it; a file the
@@ -45,9 +45,15 @@ struct SnapshotSource {
 
 std::expected<std::optional<SnapshotSource>, std::string> snapshot_source(const Located& file, ProjectFile* loaded) {
   if (loaded && loaded->unchanged(file.folder, file.name)) return SnapshotSource{loaded, std::nullopt};
+  // Only a file that is not there has no snapshot: one that cannot be looked
+  // at may be there, and is never replaced without its copy.
   struct stat st {};
-  if (file.missing || disk().look(file.folder.fd(), file.name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
+  if (file.missing) return std::nullopt;
+  if (disk().look(file.folder.fd(), file.name.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return std::unexpected("read for snapshot: " + os_error(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
   auto opened = open_regular(file);
   if (!opened) return std::unexpected("read for snapshot: " + opened.error());
   return SnapshotSource{nullptr, std::move(*opened)};
@@ -83,8 +89,9 @@ WriteResult write_project(const Folder& root, const Folder& project, const json:
   if (*source) {
     auto history = ensure_folder(root, project, kHistoryDir, journal);
     if (!history) return std::unexpected(not_written(journal, "ensure history: " + history.error()));
-    std::string name = free_snapshot_name(*history, ms);
-    snapshot.emplace(begin_write({std::move(*history), std::move(name), fill_from(**source), Durability::kDurable,
+    auto name = free_snapshot_name(*history, ms);
+    if (!name) return std::unexpected(not_written(journal, std::move(name.error())));
+    snapshot.emplace(begin_write({std::move(*history), std::move(*name), fill_from(**source), Durability::kDurable,
                                   TempForms::kEvery, NameKind::kMade},
                                  journal));
   }

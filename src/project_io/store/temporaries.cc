@@ -83,18 +83,36 @@ std::vector<Seen> entries_of(const Folder& folder) {
   return seen;
 }
 
+// Every entry of the folder with what it is; nothing when the folder cannot
+// be listed whole or an entry cannot be looked at.
+std::optional<std::vector<Seen>> every_entry_of(const Folder& folder) {
+  auto names = listed_names(folder);
+  if (!names) return std::nullopt;
+  std::vector<Seen> seen;
+  for (std::string& name : *names) {
+    struct stat st {};
+    if (disk().look(folder.fd(), name.c_str(), &st) != 0) return std::nullopt;
+    seen.push_back({std::move(name), st});
+  }
+  return seen;
+}
+
 // Removes a dead draft when it holds only what one holds: its marker, its
 // project.json, an empty assets folder and temporaries. Anything else (a
-// user's file put there) and it stays whole.
+// user's file put there), or anything that cannot be told, and it stays whole.
 void remove_draft(const Folder& root, const std::string& name) {
   auto draft = root.child(name);
   if (!draft) return;
-  const std::vector<Seen> entries = entries_of(*draft);
+  const auto told = every_entry_of(*draft);
+  if (!told) return;
+  const std::vector<Seen>& entries = *told;
   std::optional<Folder> assets;
   for (const Seen& entry : entries) {
     if (S_ISDIR(entry.st.st_mode) && entry.name == kAssetsDir) {
       auto folder = draft->child(entry.name);
-      if (!folder || !names_in(*folder).empty()) return;
+      if (!folder) return;
+      const auto inside = listed_names(*folder);
+      if (!inside || !inside->empty()) return;
       assets = std::move(*folder);
     } else if (!S_ISREG(entry.st.st_mode) ||
                (entry.name != kMarkerFile && entry.name != kProjectFile && !is_own_temp_name(entry.name))) {

@@ -26,6 +26,7 @@ using vemba_test::FakeTime;
 using vemba_test::list_names;
 using vemba_test::slurp;
 using vemba_test::TempDir;
+using vemba_test::tree_of;
 using vemba_test::write_file;
 
 using Names = std::vector<std::string>;
@@ -85,6 +86,25 @@ TEST(DiskFaults, AtomicWrite) {
     EXPECT_EQ(time.pauses(), std::vector(kPauses.begin(), kPauses.begin() + (c.attempts - 1)));
     EXPECT_EQ(list_names(dir.path()), Names{"f.json"});
   }
+}
+
+// An attempt whose temporary the system refused to remove leaves it beside a
+// write that succeeded: once it is stale, the next write in that folder
+// sweeps it, though the folder was swept already.
+TEST(DiskFaults, ATemporaryLeftByAnAttemptIsSweptLater) {
+  TempDir dir;
+  FakeTime time;
+  {
+    FailingDisk disk;
+    plant(disk, DiskCall::kRename, EIO, At::kTempIn, dir.path(), 1);
+    plant(disk, DiskCall::kUnlink, EIO, At::kTempIn, dir.path());
+    ASSERT_TRUE(atomic_write(dir / "f.json", "new"));
+  }
+  const Names names = list_names(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  fs::last_write_time(dir / names[0], fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  ASSERT_TRUE(atomic_write(dir / "g.json", "other"));
+  EXPECT_EQ(list_names(dir.path()), (Names{"f.json", "g.json"}));
 }
 
 // Where the system gives no sync of a folder, the write is as done as it
@@ -157,6 +177,44 @@ TEST(DiskFaults, WriteProject) {
         EXPECT_EQ(slurp(dir / ".vemba-history" / "snap-3.json"), before);
       }
       EXPECT_EQ(list_names(dir.path()), (Names{".vemba-history", "project.json"}));
+    }
+  }
+}
+
+// A look that fails tells nothing: the project file may be there, and a
+// snapshot's name may be taken. The write fails, nothing changed, rather
+// than replace the file without its copy or try names without end.
+TEST(DiskFaults, ALookThatFailsIsNoAnswer) {
+  struct Case {
+    const char* name;
+    const char* where;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the project file", "/project.json", "read for snapshot: Input/output error"},
+      // Failed the first thousand times: a write that kept trying would end
+      // then, with far more looks than a write makes.
+      {"the snapshot's name", "/.vemba-history/snap-", "ensure history: Input/output error"},
+  };
+  for (const bool from_load : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (from_load ? ", file from the load" : ", file read again"));
+      TempDir dir;
+      write_file(dir / "project.json", to_pretty(new_document("A", "")));
+      write_file(dir / ".vemba-history" / "snap-1.json", "{}");
+      ProjectFile file;
+      ASSERT_TRUE(read_project(dir.path(), dir.path(), {}, &file));
+      const auto before = tree_of(dir.path());
+      FakeTime time;
+      FailingDisk disk;
+      disk.fail(DiskCall::kLook, EIO, c.where, 1, 1000);
+      const WriteResult r =
+          write_project(dir.path(), dir.path(), new_document("B", ""), 3, from_load ? &file : nullptr);
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().text, c.error);
+      EXPECT_EQ(r.error().kind, WriteFailure::Kind::kNotWritten);
+      EXPECT_LT(disk.count(DiskCall::kLook, c.where), 10);
+      EXPECT_EQ(tree_of(dir.path()), before);
     }
   }
 }

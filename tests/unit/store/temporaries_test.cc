@@ -1,5 +1,6 @@
 #include "project_io/store/temporaries.h"
 
+#include "support/failing_disk.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@ namespace vemba_core::project_io {
 namespace {
 
 using namespace std::chrono_literals;
+using vemba_test::DiskCall;
+using vemba_test::FailingDisk;
 using vemba_test::list_names;
 using vemba_test::TempDir;
+using vemba_test::tree_of;
 using vemba_test::write_file;
 
 // Only the exact forms count: a user's file that looks alike is not ours.
@@ -123,6 +127,36 @@ TEST(Temporaries, SweepRemovesOnlyWhatDeadWritersLeft) {
   sweep_again(dir.path());
   sweep_temporaries(dir.path());
   EXPECT_EQ(list_names(dir.path()), kept);
+}
+
+// A dead draft whose entries cannot all be told (its listing, the look of an
+// entry or the listing of its assets fails) may hold a user's file: it stays
+// whole, and nothing of it is removed.
+TEST(Temporaries, ADraftThatCannotBeToldStaysWhole) {
+  struct Case {
+    const char* name;
+    const char* file;  // the user's, in the draft
+    DiskCall call;
+    const char* where;  // in the draft
+  };
+  const Case cases[] = {
+      {"the draft not listed", "notes.txt", DiskCall::kList, ""},
+      {"the user's file not looked at", "notes.txt", DiskCall::kLook, "/notes.txt"},
+      {"assets not listed", "assets/shot.png", DiskCall::kList, "/assets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path draft = dir / ".vemba-tmp-2222222222222222";
+    for (const char* file : {".vemba", "project.json", c.file}) write_file(draft / file, "x");
+    fs::create_directories(draft / "assets");
+    fs::last_write_time(draft, fs::file_time_type::clock::now() - 5min);
+    const auto before = tree_of(dir.path());
+    FailingDisk disk;
+    disk.fail_exactly(c.call, EIO, draft.string() + c.where);
+    sweep_drafts(*Folder::open(dir.path()));
+    EXPECT_EQ(tree_of(dir.path()), before);
+  }
 }
 
 }  // namespace
