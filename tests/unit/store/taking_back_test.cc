@@ -131,6 +131,21 @@ TEST(TakingBack, AFolderAnotherProcessMadeOrFilledStays) {
     EXPECT_TRUE(fs::is_directory(dir / "a" / "lib"));
   }
   {
+    SCOPED_TRACE("the library root made by another just before this call makes it");
+    TempDir dir;
+    FakeTime time;
+    FailingDisk disk;
+    const auto lib = (dir / "a" / "lib").string();
+    disk.before(
+        DiskCall::kMkdir, [&](const std::string& p) { return p == lib; },
+        [&](const std::string&) { fs::create_directory(lib); });
+    disk.fail_where(DiskCall::kOpen, EIO, [&](const std::string& p) { return p.starts_with(lib + "/"); });
+    const auto r = create_project(lib, "Pilot", "");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().left_behind, Names{(dir / "a").string()});
+    EXPECT_TRUE(fs::is_directory(lib));
+  }
+  {
     SCOPED_TRACE("assets/ filled by the app during the project folder's sync");
     TempDir dir;
     write_file(dir / "P" / "project.json", "{}");
