@@ -8,10 +8,14 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vemba_test {
 namespace {
@@ -28,31 +32,48 @@ std::string call_line(int id, std::string_view tool, const json::object& argumen
                                  {"params", json::object{{"name", tool}, {"arguments", arguments}}}});
 }
 
-// Sends every line at once, so the two servers' calls interleave, then reads
-// one reply text per line.
+// Drives one server from a thread of its own, sending each line once the one
+// before it is answered: the servers' calls interleave, and a call waits for
+// another server's lock one call long at most. (Lines sent all at once would
+// queue, and the lock's 20 s, counted from a line's arrival, could run out
+// in the queue on a slow machine.)
 class Burst {
  public:
   Burst(ServerProcess& server, std::string_view tool, const json::object& arguments, int calls = kCallsEach)
-      : server_(server), calls_(calls) {
-    std::string lines;
-    for (int i = 1; i <= calls_; ++i) lines += call_line(i, tool, arguments) + "\n";
-    server_.write(lines);
-  }
+      : thread_([this, &server, tool = std::string(tool), arguments, calls] {
+          for (int i = 1; i <= calls; ++i) {
+            server.send(call_line(i, tool, arguments));
+            const auto line = server.read_line(std::chrono::seconds(60));
+            if (!line) return;
+            texts_.push_back(reply_text(*line));
+          }
+        }) {}
+  ~Burst() { join(); }
+  Burst(const Burst&) = delete;
+  Burst& operator=(const Burst&) = delete;
+
+  /// One reply text per line answered, once all are.
   std::vector<std::string> replies() {
-    std::vector<std::string> texts;
-    for (int i = 0; i < calls_; ++i) {
-      auto line = server_.read_line();
-      if (!line) break;
-      const json::value reply = parse(*line);
-      const json::value& content = reply.at("result").at("content");
-      texts.emplace_back(content.at(0).at("text").as_string());
-    }
-    return texts;
+    join();
+    return texts_;
   }
 
  private:
-  ServerProcess& server_;
-  int calls_;
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // The reply's text, or the whole line when it holds none (for the
+  // assertions on the texts to show).
+  static std::string reply_text(const std::string& line) {
+    try {
+      return std::string(parse(line).at("result").at("content").at(0).at("text").as_string());
+    } catch (const std::exception&) {
+      return line;
+    }
+  }
+
+  std::vector<std::string> texts_;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
 // Reads a file over and over until stopped; counts the reads that gave
@@ -160,12 +181,12 @@ TEST(FourServers, TheSignalFileIsNeverSeenTorn) {
     }
   }
   TornReader reader(s.library() / ".vemba-sync.json");
-  std::vector<Burst> bursts;
+  std::vector<std::unique_ptr<Burst>> bursts;
   for (int i = 0; i < kServers; ++i)
-    bursts.emplace_back(*servers[static_cast<std::size_t>(i)], "add_vemba",
-                        json::object{{"project", fmt::format("P{}", i)}, {"title", "x"}}, kCalls);
-  for (Burst& burst : bursts) {
-    const std::vector<std::string> replies = burst.replies();
+    bursts.push_back(std::make_unique<Burst>(*servers[static_cast<std::size_t>(i)], "add_vemba",
+                                             json::object{{"project", fmt::format("P{}", i)}, {"title", "x"}}, kCalls));
+  for (const auto& burst : bursts) {
+    const std::vector<std::string> replies = burst->replies();
     ASSERT_EQ(replies.size(), static_cast<std::size_t>(kCalls));
     for (const std::string& text : replies) ASSERT_TRUE(text.starts_with("Done. Added vemba")) << text;
   }
