@@ -93,8 +93,9 @@ TEST(Signals, AWriteUnderWayIsAnsweredBeforeTheServerEnds) {
 }
 
 // The signal comes while a write waits for a lock another server holds: the
-// server ends by it at once, well within the 20 s wait, with no reply and
-// nothing written, not even the signal file.
+// server ends by it at once, with no reply and nothing written, not even the
+// signal file. A server that waited the lock out instead would end no sooner
+// than 20 s after the line was sent: the wait counts from its arrival.
 TEST(Signals, AWaitForALockEndsAtOnceWithNothingWritten) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
@@ -102,12 +103,12 @@ TEST(Signals, AWaitForALockEndsAtOnceWithNothingWritten) {
     const fs::path folder = fs::canonical(s.make_project("Film", kState));
     const auto before = tree_of(s.library());
     HeldByOther project(folder);
+    const auto sent = Clock::now();
     s.server().send(call_line("move_node", kMove));
     std::this_thread::sleep_for(500ms);  // the call takes the line and waits
-    const auto sent = Clock::now();
     s.server().signal(signal);
     EXPECT_EQ(ended(s.server().wait_status(30s)), ended_by(signal));
-    EXPECT_LT(Clock::now() - sent, 15s) << "waited for the lock";
+    EXPECT_LT(Clock::now() - sent, 20s) << "waited the lock out";
     EXPECT_EQ(s.server().read_line(1s), std::nullopt);
     EXPECT_EQ(tree_of(s.library()), before);
   }
@@ -138,21 +139,22 @@ class Helpers : protected FirstOnPath, public FilmProject {
 };
 
 // A helper that hangs when the signal comes is killed before the server
-// ends, which it does at once, well within the helpers' 20 s, unanswered.
+// ends, which it does at once, unanswered. A server that let the helper run
+// out its 20 s would end no sooner than 20 s after the line was sent.
 TEST_F(Helpers, AHelperRunningAtTheSignalIsKilled) {
   write_script(tools_ / "mdls", R"sh(#!/bin/sh
 echo $$ >>"$(dirname "$0")/started"
 exec sleep 1000
 )sh");
   write_script(tools_ / "mdimport", "#!/bin/sh\n");
+  const auto sent = Clock::now();
   s_.server().send(call_line("read_document", {{"project", "Film"}, {"docId", "pdf"}}));
   ASSERT_TRUE(comes_to_hold(tools_ / "started", "\n")) << "the helper never started";
   const pid_t pid = std::atoi(slurp(tools_ / "started").c_str());
   ASSERT_GT(pid, 0);
-  const auto sent = Clock::now();
   s_.server().signal(SIGTERM);
   EXPECT_EQ(ended(s_.server().wait_status(30s)), ended_by(SIGTERM));
-  EXPECT_LT(Clock::now() - sent, 15s) << "waited for the helper";
+  EXPECT_LT(Clock::now() - sent, 20s) << "let the helper run out its time";
   EXPECT_EQ(s_.server().read_line(1s), std::nullopt);
   const int signalled = ::kill(pid, 0);
   EXPECT_EQ(signalled == -1 ? errno : 0, ESRCH) << "the helper still runs";
